@@ -1,0 +1,6 @@
+#include "lib/run.hpp"
+
+int main() {
+    qav::run();
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "plugins/dialog.hpp"
+
+#include "shell/dialogs.hpp"
+
+namespace qav::plugins {
+namespace {
+
+using shell::Args;
+using shell::Context;
+using shell::Json;
+using shell::Reply;
+using shell::fail;
+using shell::optional;
+using shell::required;
+
+std::vector<shell::FileFilter> filters_of(const Json& value) {
+    std::vector<shell::FileFilter> filters;
+    if (!value.is_array()) return filters;
+    for (const Json& f : value) {
+        shell::FileFilter filter{f.value("name", std::string("Files")), {}};
+        for (const Json& ext : f.value("extensions", Json::array()))
+            if (ext.is_string()) filter.extensions.push_back(ext.get<std::string>());
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+Reply message(const Args& args, Context& ctx) {
+    auto parsed = parse(args, required<std::string>("message"), optional<std::string>("title"));
+    if (!parsed) return fail(parsed.error());
+    auto& [text, title] = *parsed;
+    ctx.dialogs.message(title.value_or("QAV"), text);
+    return Json(nullptr);
+}
+
+Reply ask(const Args& args, Context& ctx) {
+    auto parsed = parse(args, required<std::string>("message"), optional<std::string>("title"));
+    if (!parsed) return fail(parsed.error());
+    auto& [text, title] = *parsed;
+    return Json(ctx.dialogs.ask(title.value_or("QAV"), text));
+}
+
+Reply open(const Args& args, Context& ctx) {
+    auto parsed = parse(args, optional<std::string>("title"), optional<bool>("multiple"), optional<bool>("directory"));
+    if (!parsed) return fail(parsed.error());
+    auto& [title, multiple, directory] = *parsed;
+    shell::OpenDialog request{title.value_or(""), filters_of(args.object().value("filters", Json())),
+                              multiple.value_or(false), directory.value_or(false)};
+    auto chosen = ctx.dialogs.open(request);
+    if (!chosen) return fail(chosen.error());
+    if (!*chosen) return Json(nullptr);
+    Json paths = Json::array();
+    for (const auto& p : **chosen) paths.push_back(p.string());
+    return request.multiple ? paths : (paths.empty() ? Json(nullptr) : paths[0]);
+}
+
+Reply save(const Args& args, Context& ctx) {
+    auto parsed = parse(args, optional<std::string>("title"), optional<std::string>("defaultPath"));
+    if (!parsed) return fail(parsed.error());
+    auto& [title, default_path] = *parsed;
+    shell::SaveDialog request{title.value_or(""), default_path.value_or(""), std::nullopt,
+                              filters_of(args.object().value("filters", Json()))};
+    auto chosen = ctx.dialogs.save(request);
+    if (!chosen) return fail(chosen.error());
+    return *chosen ? Json((*chosen)->string()) : Json(nullptr);
+}
+
+class DialogPlugin final : public shell::Plugin {
+public:
+    DialogPlugin() {
+        using shell::RunsOn;
+        table_.add({"message", RunsOn::async, message});
+        table_.add({"ask", RunsOn::async, ask});
+        table_.add({"open", RunsOn::async, open});
+        table_.add({"save", RunsOn::async, save});
+    }
+    std::string_view name() const override { return "dialog"; }
+    const shell::CommandTable& commands() const override { return table_; }
+
+private:
+    shell::CommandTable table_;
+};
+
+}  // namespace
+
+std::shared_ptr<shell::Plugin> make_dialog() { return std::make_shared<DialogPlugin>(); }
+
+}  // namespace qav::plugins

@@ -1,0 +1,136 @@
+#include "plugins/http_proxy.hpp"
+
+#include <glib.h>
+
+#include <map>
+#include <mutex>
+
+#include "plugins/http_transfer.hpp"
+#include "shell/grant.hpp"
+#include "shell/runtime.hpp"
+
+namespace qav::plugins {
+namespace {
+
+using shell::Args;
+using shell::Context;
+using shell::Json;
+using shell::Reply;
+using shell::fail;
+using shell::optional;
+using shell::required;
+
+std::string decode_base64(const std::string& text) {
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &length);
+    std::string out(reinterpret_cast<char*>(bytes), length);
+    g_free(bytes);
+    return out;
+}
+
+Json pairs_to_json(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    Json out = Json::array();
+    for (const auto& [name, value] : pairs) out.push_back({name, value});
+    return out;
+}
+
+class HttpProxy final : public shell::Plugin {
+public:
+    HttpProxy() {
+        using shell::RunsOn;
+        auto bind = [this](Reply (HttpProxy::*method)(const Args&, Context&)) {
+            return [this, method](const Args& args, Context& ctx) { return (this->*method)(args, ctx); };
+        };
+        table_.add({"fetch", RunsOn::async, bind(&HttpProxy::fetch)});
+        table_.add({"fetch_send", RunsOn::async, bind(&HttpProxy::send)});
+        table_.add({"fetch_read_body", RunsOn::async, bind(&HttpProxy::read_body)});
+        table_.add({"fetch_cancel", RunsOn::async, bind(&HttpProxy::cancel)});
+        table_.add({"fetch_cancel_body", RunsOn::async, bind(&HttpProxy::cancel)});
+    }
+    std::string_view name() const override { return "http"; }
+    const shell::CommandTable& commands() const override { return table_; }
+
+private:
+    Reply fetch(const Args& args, Context& ctx) {
+        auto parsed = parse(args, required<std::string>("method"), required<std::string>("url"),
+                            optional<std::string>("body"), optional<std::string>("bodyBase64"));
+        if (!parsed) return fail(parsed.error());
+        auto& [method, url, body, body_base64] = *parsed;
+        if (!ctx.grant.allows_url("http", url)) return fail("url not allowed on the configured scope: " + url);
+        HttpRequestSpec spec{method, url, {}, {}, body.has_value() || body_base64.has_value()};
+        if (body) spec.body = std::move(*body);
+        else if (body_base64) spec.body = decode_base64(*body_base64);
+        for (const Json& pair : args.object().value("headers", Json::array())) {
+            if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
+                spec.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+        }
+        auto transfer = std::make_shared<HttpTransfer>(std::move(spec));
+        std::lock_guard lock(mutex_);
+        std::uint64_t rid = next_id_++;
+        transfers_[rid] = transfer;
+        return Json(rid);
+    }
+
+    std::shared_ptr<HttpTransfer> find(const Args& args, std::string& error) {
+        auto rid = args.required<std::uint64_t>("rid");
+        if (!rid) {
+            error = rid.error();
+            return nullptr;
+        }
+        std::lock_guard lock(mutex_);
+        auto it = transfers_.find(*rid);
+        if (it == transfers_.end()) error = "the request was not found";
+        return it == transfers_.end() ? nullptr : it->second;
+    }
+
+    void forget(const Args& args) {
+        auto rid = args.required<std::uint64_t>("rid");
+        std::lock_guard lock(mutex_);
+        if (rid) transfers_.erase(*rid);
+    }
+
+    Reply send(const Args& args, Context& ctx) {
+        std::string error;
+        auto transfer = find(args, error);
+        if (!transfer) return fail(error);
+        ctx.runtime.spawn_blocking([transfer] { transfer->perform(); });
+        auto [head, failure] = transfer->wait_head();
+        if (!failure.empty()) {
+            forget(args);
+            return fail(failure);
+        }
+        return Json{{"status", head.status}, {"statusText", head.status_text}, {"url", head.url},
+                    {"headers", pairs_to_json(head.headers)}};
+    }
+
+    Reply read_body(const Args& args, Context&) {
+        std::string error;
+        auto transfer = find(args, error);
+        if (!transfer) return fail(error);
+        auto [part, failure] = transfer->next_part();
+        if (!failure.empty()) {
+            forget(args);
+            return fail(failure);
+        }
+        if (part.empty()) forget(args);
+        return shell::Payload(std::move(part));
+    }
+
+    Reply cancel(const Args& args, Context&) {
+        std::string error;
+        if (auto transfer = find(args, error)) transfer->cancel();
+        forget(args);
+        return Json(nullptr);
+    }
+
+    shell::CommandTable table_;
+    std::mutex mutex_;
+    std::map<std::uint64_t, std::shared_ptr<HttpTransfer>> transfers_;
+    std::uint64_t next_id_ = 1;
+};
+
+}  // namespace
+
+std::shared_ptr<shell::Plugin> make_http_proxy() { return std::make_shared<HttpProxy>(); }
+
+}  // namespace qav::plugins

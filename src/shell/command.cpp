@@ -1,0 +1,18 @@
+#include "shell/command.hpp"
+
+#include <stdexcept>
+
+namespace qav::shell {
+
+void CommandTable::add(Command command) {
+    std::string name = command.name;
+    if (!commands_.emplace(name, std::move(command)).second)
+        throw std::logic_error("command registered twice: " + name);
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+    auto it = commands_.find(std::string(name));
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+}  // namespace qav::shell

@@ -1,0 +1,119 @@
+#include "shell/gtk/schemes.hpp"
+
+#include <libsoup/soup.h>
+
+namespace qav::shell::gtk {
+namespace {
+
+struct Schemes {
+    SchemeSetup setup;
+    std::string app_origin;
+};
+
+GInputStream* stream_of(std::vector<std::uint8_t>&& bytes, gsize* length) {
+    auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
+    *length = owned->size();
+    GBytes* gbytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+    g_bytes_unref(gbytes);
+    return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const char* type, std::vector<std::uint8_t> body,
+            const std::string& allow_origin) {
+    gsize length = 0;
+    GInputStream* stream = stream_of(std::move(body), &length);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!allow_origin.empty()) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type, X-Qav-Key");
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+    const auto* schemes = static_cast<const Schemes*>(data);
+    // Only the app's own host is answered, so the page has exactly one origin and one storage.
+    auto url = parse_url(webkit_uri_scheme_request_get_uri(request));
+    if (!url || url->host != schemes->setup.app_host) {
+        finish(request, 404, "text/plain", {}, {});
+        return;
+    }
+    ServedAsset asset = schemes->setup.assets->serve(webkit_uri_scheme_request_get_path(request));
+    finish(request, 200, asset.content_type.c_str(), std::move(asset.body), {});
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (body == nullptr) return {};
+    std::string out;
+    char buffer[64 * 1024];
+    gssize n;
+    while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0) out.append(buffer, n);
+    g_object_unref(body);
+    return out;
+}
+
+std::string header(WebKitURISchemeRequest* request, const char* name) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    return value ? value : "";
+}
+
+void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
+    if (!reply) {
+        const std::string& text = reply.error();
+        finish(request, 400, "text/plain; charset=utf-8", {text.begin(), text.end()}, origin);
+    } else if (auto* bytes = std::get_if<Bytes>(&*reply)) {
+        finish(request, 200, "application/octet-stream", std::move(*bytes), origin);
+    } else {
+        std::string json = std::get<Json>(*reply).dump(-1, ' ', false, Json::error_handler_t::replace);
+        finish(request, 200, "application/json", {json.begin(), json.end()}, origin);
+    }
+    g_object_unref(request);
+}
+
+void handle_call(WebKitURISchemeRequest* request, gpointer data) {
+    const auto* schemes = static_cast<const Schemes*>(data);
+    const std::string& origin = schemes->app_origin;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == nullptr || std::string_view(method) != "POST") {
+        finish(request, 405, "text/plain", {}, origin);
+        return;
+    }
+    BridgeCall call;
+    auto name = percent_decode(std::string_view(webkit_uri_scheme_request_get_path(request)).substr(1));
+    call.name = name.value_or("");
+    call.origin = header(request, "Origin");
+    call.key = header(request, "X-Qav-Key");
+    call.window = schemes->setup.window_label;
+    call.args = Json::parse(read_body(request), nullptr, false);
+    if (call.args.is_discarded() || !call.args.is_object()) call.args = Json::object();
+    g_object_ref(request);
+    schemes->setup.dispatch(std::move(call),
+                            [request, origin](Reply reply) { reply_to_call(request, origin, std::move(reply)); });
+}
+
+}  // namespace
+
+void register_schemes(WebKitWebContext* context, const SchemeSetup& setup) {
+    auto* schemes = new Schemes{setup, setup.app_scheme + "://" + setup.app_host};  // lives as long as the process
+    webkit_web_context_register_uri_scheme(context, setup.app_scheme.c_str(), serve_asset, schemes, nullptr);
+    webkit_web_context_register_uri_scheme(context, setup.ipc_scheme.c_str(), handle_call, schemes, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    for (const std::string& scheme : {setup.app_scheme, setup.ipc_scheme}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
+}
+
+}  // namespace qav::shell::gtk

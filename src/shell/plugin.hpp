@@ -1,0 +1,21 @@
+#pragma once
+// A plugin adds commands under "plugin:NAME|CMD" and may inject a script into every page load.
+#include <string>
+#include <string_view>
+
+#include "shell/command.hpp"
+
+namespace qav::shell {
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+    virtual std::string_view name() const = 0;
+    // Script run at the start of every page load in the top frame; empty for none.
+    virtual std::string init_script() const { return {}; }
+    // Called once when the application is built, before the window opens.
+    virtual void setup(Context&) {}
+    virtual const CommandTable& commands() const = 0;
+};
+
+}  // namespace qav::shell

@@ -1,0 +1,21 @@
+#pragma once
+// What a command gives back to the page: a JSON value, raw bytes (an ArrayBuffer in the page), or a
+// failure text that the page shows unchanged.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qav::shell {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+using Payload = std::variant<Json, Bytes>;
+using Reply = std::expected<Payload, std::string>;
+
+inline std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+}  // namespace qav::shell
