@@ -22,24 +22,4 @@ shell::AppContext application_context() {
     };
 }
 
-shell::Grant application_grant() {
-    shell::Grant grant{.identifier = "qav", .description = "QAV: Velmora Coin", .windows = {"main"}};
-    auto allow = [&](const char* plugin, std::initializer_list<const char*> commands) {
-        for (const char* command : commands) grant.commands.insert({plugin, command});
-    };
-    allow("http", {"fetch", "fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"});
-    allow("dialog", {"message", "ask", "open", "save"});
-    allow("opener", {"open_url", "reveal_item_in_dir"});
-    allow("secure-store", {"available", "get", "set", "delete"});
-    for (const char* scheme : {"http", "https"}) {
-        grant.url_scopes.push_back({"http", {.scheme = scheme, .host = "*", .port = ""}});
-        grant.url_scopes.push_back({"http", {.scheme = scheme, .host = "*", .port = "*"}});
-    }
-    for (const char* scheme : {"mailto", "tel", "http", "https"}) {
-        grant.url_scopes.push_back({"opener", {.scheme = scheme, .host = "*", .port = ""}});
-        grant.url_scopes.push_back({"opener", {.scheme = scheme, .host = "*", .port = "*"}});
-    }
-    return grant;
-}
-
 }  // namespace qav

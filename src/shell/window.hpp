@@ -47,6 +47,9 @@ public:
     virtual std::shared_ptr<ChannelSink> channels() = 0;
     virtual std::shared_ptr<DialogService> dialogs() = 0;
     virtual void load_start_page() = 0;
+    // Runs an async function body in the page's top frame and hands its awaited result as JSON, or
+    // the exception's text. For tests and the automation of test builds.
+    virtual void evaluate(std::string function_body, std::function<void(std::expected<Json, std::string>)> done) = 0;
 };
 
 std::expected<std::unique_ptr<WebWindow>, std::string> create_web_window(WebWindowSetup setup);

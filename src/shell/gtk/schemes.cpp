@@ -27,7 +27,9 @@ void finish(WebKitURISchemeRequest* request, int status, const char* type, std::
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     webkit_uri_scheme_response_set_content_type(response, type);
+    // Setting the headers replaces what set_content_type stored, so the type goes in here too.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type);
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     if (!allow_origin.empty()) {
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());

@@ -37,6 +37,8 @@ public:
         webkit_web_view_load_uri(view_, start.c_str());
     }
 
+    void evaluate(std::string body, std::function<void(std::expected<Json, std::string>)> done) override;
+
 private:
     WebKitWebContext* make_context();
     void install_scripts(WebKitUserContentManager* content);
@@ -167,6 +169,32 @@ std::expected<void, std::string> GtkWebWindow::create() {
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     return {};
+}
+
+void GtkWebWindow::evaluate(std::string body, std::function<void(std::expected<Json, std::string>)> done) {
+    using Done = std::function<void(std::expected<Json, std::string>)>;
+    auto* callback = new Done(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (value == nullptr) {
+                std::string text = error ? error->message : "script failed";
+                g_clear_error(&error);
+                return (*done)(std::unexpected(text));
+            }
+            Json json;
+            if (!jsc_value_is_undefined(value)) {
+                char* text = jsc_value_to_json(value, 0);
+                json = text ? Json::parse(text, nullptr, false) : Json();
+                g_free(text);
+            }
+            g_object_unref(value);
+            (*done)(std::move(json));
+        },
+        callback);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include "test_commands.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "lib/config.hpp"
+
+namespace qav::test {
+namespace {
+
+using shell::Args;
+using shell::Context;
+using shell::Json;
+using shell::Reply;
+using shell::fail;
+using shell::optional;
+using shell::required;
+
+std::shared_ptr<shell::ChannelSink> channel_sink;
+
+Reply echo(const Args& args, Context&) {
+    auto parsed = parse(args, required<std::string>("text"), optional<std::uint32_t>("count"), optional<bool>("flag"));
+    if (!parsed) return fail(parsed.error());
+    auto& [text, count, flag] = *parsed;
+    return Json{{"text", text}, {"count", count ? Json(*count) : Json()}, {"flag", flag ? Json(*flag) : Json()}};
+}
+
+Reply echo_after(const Args& args, Context&) {
+    auto parsed = parse(args, required<std::uint64_t>("delayMs"), required<std::string>("value"));
+    if (!parsed) return fail(parsed.error());
+    auto& [delay, value] = *parsed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return Json(value);
+}
+
+Reply bytes(const Args& args, Context& ctx) {
+    auto parsed = parse(args, required<std::uint64_t>("size"));
+    if (!parsed) return fail(parsed.error());
+    auto size = std::get<0>(*parsed);
+    return ctx.runtime.blocking([size] {
+        shell::Bytes out(size);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 31 + (i >> 12));
+        return shell::Payload(std::move(out));
+    });
+}
+
+Reply progress(const Args& args, Context&) {
+    auto parsed = parse(args, required<std::uint32_t>("count"), required<shell::ProgressChannel>("onProgress"));
+    if (!parsed) return fail(parsed.error());
+    auto& [count, channel] = *parsed;
+    for (std::uint32_t i = 1; i <= count; ++i) channel.send(Json{{"sent", i}, {"total", count}});
+    return Json(nullptr);
+}
+
+// Delivers a channel's messages in the order 2, 0, end, 1, as a slow transport might.
+Reply shuffled(const Args& args, Context&) {
+    const Json& ref = args.object().value("onProgress", Json());
+    if (!ref.is_string()) return fail("onProgress missing");
+    auto id = static_cast<std::uint32_t>(std::stoul(ref.get<std::string>().substr(shell::channel_prefix.size())));
+    channel_sink->deliver(id, 2, "\"c\"");
+    channel_sink->deliver(id, 0, "\"a\"");
+    channel_sink->end(id, 3);
+    channel_sink->deliver(id, 1, "\"b\"");
+    return Json(nullptr);
+}
+
+Reply failing(const Args&, Context&) { return fail("The thing could not be done."); }
+
+}  // namespace
+
+shell::CommandTable test_commands() {
+    shell::CommandTable table;
+    table.add({"echo", shell::RunsOn::main_thread, echo});
+    table.add({"echo_after", shell::RunsOn::async, echo_after});
+    table.add({"bytes", shell::RunsOn::async, bytes});
+    table.add({"progress", shell::RunsOn::async, progress});
+    table.add({"shuffled", shell::RunsOn::main_thread, shuffled});
+    table.add({"failing", shell::RunsOn::main_thread, failing});
+    return table;
+}
+
+shell::AppContext application_context_for_tests(std::span<const shell::Asset> assets) {
+    return shell::AppContext{
+        .product = "QAV",
+        .version = "test",
+        .identifier = application_identifier,
+        .window = {.label = "main", .title = "QAV", .width = 1280, .height = 800, .min_width = 360, .min_height = 560},
+        .grant = application_grant(),
+        .assets = assets,
+        .icon_pngs = {},
+    };
+}
+
+void set_test_channel_sink(std::shared_ptr<shell::ChannelSink> sink) { channel_sink = std::move(sink); }
+
+}  // namespace qav::test

@@ -1,0 +1,229 @@
+// The bridge contract as the page sees it, exercised from JavaScript inside a real web view.
+#include <httplib.h>
+
+#include <thread>
+
+#include "webview_fixture.hpp"
+
+namespace qav::test {
+namespace {
+
+using shell::Json;
+
+class BridgeContract : public WebViewTest {};
+
+std::string settle(const std::expected<Json, std::string>& r) {
+    if (!r) return "script error: " + r.error();
+    return r->dump();
+}
+
+TEST_F(BridgeContract, RejectsWhatTheTableDoesNotHold) {
+    struct Case {
+        const char* call;
+        const char* rejection;
+    } cases[] = {
+        {"invoke('echoo', {text: 'x'})", "Command echoo not found"},
+        {"invoke('Echo', {text: 'x'})", "Command Echo not found"},
+        {"invoke('plugin:nothing|get', {})", "plugin nothing not found"},
+        {"invoke('plugin:http|fetch_everything', {})", "Command plugin:http|fetch_everything not allowed by ACL"},
+        {"invoke('plugin:secure-store|get', {key: 'session'})", "plugin secure-store not found"},
+        {"invoke('echo', {})", "invalid args `text` for command `echo`: command echo missing required key text"},
+        {"invoke('echo', {text: 5})", "invalid args `text` for command `echo`: invalid type: integer `5`, expected a string"},
+        {"invoke('echo', {text: 'x', flag: 'yes'})",
+         "invalid args `flag` for command `echo`: invalid type: string \"yes\", expected a boolean"},
+        {"invoke('echo', {text: 'x', count: -1})",
+         "invalid args `count` for command `echo`: invalid value: integer `-1`, expected u32"},
+        {"invoke('echo', {count: 'first failing argument wins'})",
+         "invalid args `text` for command `echo`: command echo missing required key text"},
+        {"invoke('failing', {})", "The thing could not be done."},
+    };
+    for (const Case& c : cases) {
+        auto r = page(std::string("try { await contract.") + c.call + "; return 'resolved'; } catch (e) { return e; }");
+        EXPECT_EQ(settle(r), Json(c.rejection).dump()) << c.call;
+    }
+}
+
+TEST_F(BridgeContract, NullableArgumentsAbsentOrNullMeanTheSame) {
+    auto absent = page("return await contract.invoke('echo', {text: 'a'});");
+    auto null = page("return await contract.invoke('echo', {text: 'a', count: null, flag: null});");
+    auto given = page("return await contract.invoke('echo', {text: 'a', count: 7, flag: true});");
+    EXPECT_EQ(settle(absent), R"({"count":null,"flag":null,"text":"a"})");
+    EXPECT_EQ(settle(null), settle(absent));
+    EXPECT_EQ(settle(given), R"({"count":7,"flag":true,"text":"a"})");
+}
+
+TEST_F(BridgeContract, AsyncCallsCompleteInEitherOrder) {
+    auto r = page(R"(
+        const order = [];
+        const slow = contract.invoke('echo_after', {delayMs: 400, value: 'slow'}).then(v => order.push(v));
+        const fast = contract.invoke('echo_after', {delayMs: 10, value: 'fast'}).then(v => order.push(v));
+        await Promise.all([slow, fast]);
+        return order;)");
+    EXPECT_EQ(settle(r), R"(["fast","slow"])");
+}
+
+TEST_F(BridgeContract, ProgressChannelDeliversInOrderThenReleases) {
+    auto r = page(R"(
+        const seen = [];
+        const channel = new contract.Channel(m => seen.push(m.sent));
+        await contract.invoke('progress', {count: 500, onProgress: channel});
+        for (let i = 0; i < 100 && seen.length < 500; i++) await new Promise(r => setTimeout(r, 10));
+        return {count: seen.length, ordered: seen.every((v, i) => v === i + 1)};)");
+    EXPECT_EQ(settle(r), R"({"count":500,"ordered":true})");
+}
+
+TEST_F(BridgeContract, EarlyChannelMessagesWaitForTheirPredecessors) {
+    auto r = page(R"(
+        const seen = [];
+        const channel = new contract.Channel(m => seen.push(m));
+        await contract.invoke('shuffled', {onProgress: channel});
+        for (let i = 0; i < 100 && seen.length < 3; i++) await new Promise(r => setTimeout(r, 10));
+        return seen;)");
+    EXPECT_EQ(settle(r), R"(["a","b","c"])");
+}
+
+TEST_F(BridgeContract, LargeRawByteReplyArrivesAsArrayBuffer) {
+    auto r = page(R"(
+        const size = 30 * 1024 * 1024;
+        const buffer = await contract.invoke('bytes', {size});
+        if (!(buffer instanceof ArrayBuffer)) return 'not an ArrayBuffer: ' + typeof buffer;
+        const bytes = new Uint8Array(buffer);
+        let bad = 0;
+        for (let i = 0; i < bytes.length; i += 4093) if (bytes[i] !== ((i * 31 + (i >>> 12)) & 255)) bad++;
+        return {length: bytes.length, bad};)");
+    EXPECT_EQ(settle(r), R"({"bad":0,"length":31457280})");
+}
+
+TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
+    auto r = page(R"(
+        const get = async (path) => { const res = await fetch(path);
+            return [res.status, (res.headers.get('content-type') || '').split(';')[0], (await res.text()).slice(0, 40)]; };
+        const start = await get('/');
+        const results = {};
+        for (const path of ['/index.html', '/no/such/deep/path', '/about', '/docs', '/assets/decoder-x1.wasm',
+                            '/assets/renamed.bin', '/assets/data.json', '/assets/space%20name.txt', '/%2e%2e/etc/passwd'])
+            results[path] = await get(path);
+        return {start, results};)");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const Json& start = (*r)["start"];
+    const Json& results = (*r)["results"];
+    EXPECT_EQ(start[0], 200);
+    EXPECT_EQ(start[1], "text/html");
+    EXPECT_EQ(results["/index.html"], start);
+    EXPECT_EQ(results["/no/such/deep/path"], start);
+    EXPECT_EQ(results["/%2e%2e/etc/passwd"], start);
+    EXPECT_EQ(results["/about"][2], "<p>about</p>");
+    EXPECT_EQ(results["/docs"][2], "<p>docs</p>");
+    EXPECT_EQ(results["/assets/decoder-x1.wasm"][1], "application/wasm");
+    EXPECT_EQ(results["/assets/renamed.bin"][1], "application/wasm");  // recognised by its signature
+    EXPECT_EQ(results["/assets/data.json"][1], "application/json");
+    EXPECT_EQ(results["/assets/space%20name.txt"][2], "spaced");
+}
+
+TEST_F(BridgeContract, PageScriptsAreServedAsModulesWithoutAPolicy) {
+    auto r = page(R"(
+        const script = document.querySelector('script[type=module]').src;
+        const res = await fetch(script);
+        return [location.origin, isSecureContext, typeof crypto.subtle.digest,
+                res.headers.get('content-type'), res.headers.get('content-security-policy')];)");
+    EXPECT_EQ(settle(r), R"(["qav://app",true,"function","text/javascript",null])");
+}
+
+TEST_F(BridgeContract, CallsWithoutTheKeyOrFromAFrameAreRefused) {
+    auto direct = page(R"(
+        const res = await fetch('qav-ipc://bridge/echo', {method: 'POST', body: '{"text":"x"}'});
+        return [res.status, await res.text()];)");
+    EXPECT_EQ(settle(direct), R"([400,"Command echo refused: the call did not come from the application"])");
+
+    auto frames = page(R"(
+        const answer = new Promise(resolve => addEventListener('message', e => resolve(e.data), {once: true}));
+        const frame = document.createElement('iframe');
+        frame.setAttribute('sandbox', 'allow-scripts');
+        frame.srcdoc = `<script>
+            const report = (v) => parent.postMessage(v, '*');
+            fetch('qav-ipc://bridge/echo', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{"text":"x"}'})
+              .then(r => r.text().then(t => report(typeof window.__QAV__ + ' ' + r.status + ' ' + t)),
+                    e => report(typeof window.__QAV__ + ' failed'));
+        </scr` + `ipt>`;
+        document.body.append(frame);
+        const sameOrigin = document.createElement('iframe');
+        sameOrigin.srcdoc = '<p>inner</p>';
+        document.body.append(sameOrigin);
+        await new Promise(r => sameOrigin.onload = r);
+        const inner = typeof sameOrigin.contentWindow.__QAV__;
+        return [await answer, inner];)");
+    ASSERT_TRUE(frames.has_value()) << frames.error();
+    std::string sandboxed = (*frames)[0];
+    EXPECT_TRUE(sandboxed == "undefined failed" || sandboxed.starts_with("undefined 400 ")) << sandboxed;
+    EXPECT_EQ((*frames)[1], "undefined");
+}
+
+TEST_F(BridgeContract, WindowNeverLeavesTheApp) {
+    auto r = page(R"(
+        const before = location.href;
+        location.href = 'http://127.0.0.1:9/elsewhere';
+        await new Promise(r => setTimeout(r, 500));
+        const link = document.createElement('a');
+        link.href = 'https://example.invalid/';
+        document.body.append(link);
+        link.click();
+        await new Promise(r => setTimeout(r, 300));
+        const opened = window.open('https://example.invalid/');
+        return [location.href === before, location.origin, opened === null];)");
+    EXPECT_EQ(settle(r), R"([true,"qav://app",true])");
+}
+
+TEST_F(BridgeContract, OpenerOnlyTakesWebMailAndPhoneUrls) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "qav://app/"}) {
+        auto r = page(std::string("try { await contract.invoke('plugin:opener|open_url', {url: '") + url +
+                      "'}); return 'opened'; } catch (e) { return e; }");
+        EXPECT_EQ(settle(r), Json(std::string("Not allowed to open url ") + url).dump());
+    }
+}
+
+TEST_F(BridgeContract, HttpProxyStreamsAResponseFromAnyPort) {
+    httplib::Server server;
+    std::string big(3 * 1024 * 1024 + 17, 'x');
+    server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 201;
+        res.set_header("X-Seen-Auth", req.get_header_value("Authorization"));
+        res.set_content(req.body, "application/json");
+    });
+    server.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    auto r = page(R"(
+        const base = ')" + base + R"(';
+        const rid = await contract.invoke('plugin:http|fetch', {method: 'POST', url: base + '/echo',
+            headers: [['Authorization', 'Bearer t0k'], ['Content-Type', 'application/json']], body: '{"a":1}'});
+        const head = await contract.invoke('plugin:http|fetch_send', {rid});
+        const parts = [];
+        for (;;) { const part = await contract.invoke('plugin:http|fetch_read_body', {rid});
+                   if (part.byteLength === 0) break; parts.push(new TextDecoder().decode(part)); }
+        const big = await contract.invoke('plugin:http|fetch', {method: 'GET', url: base + '/big', headers: []});
+        await contract.invoke('plugin:http|fetch_send', {rid: big});
+        let total = 0;
+        for (;;) { const part = await contract.invoke('plugin:http|fetch_read_body', {rid: big});
+                   if (part.byteLength === 0) break; total += part.byteLength; }
+        let refused = '';
+        try { await contract.invoke('plugin:http|fetch', {method: 'GET', url: 'file:///etc/passwd'}); }
+        catch (e) { refused = e; }
+        let unreachable = '';
+        const dead = await contract.invoke('plugin:http|fetch', {method: 'GET', url: 'http://127.0.0.1:9/'});
+        try { await contract.invoke('plugin:http|fetch_send', {rid: dead}); } catch (e) { unreachable = e; }
+        return {status: head.status, auth: (head.headers.find(h => h[0].toLowerCase() === 'x-seen-auth') ?? [])[1] ?? JSON.stringify(head),
+                body: parts.join(''), total, refused, unreachable: unreachable.length > 0};)");
+    server.stop();
+    serving.join();
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ((*r)["status"], 201);
+    EXPECT_EQ((*r)["auth"], "Bearer t0k");
+    EXPECT_EQ((*r)["body"], R"({"a":1})");
+    EXPECT_EQ((*r)["total"], big.size());
+    EXPECT_EQ((*r)["refused"], "url not allowed on the configured scope: file:///etc/passwd");
+    EXPECT_EQ((*r)["unreachable"], true);
+}
+
+}  // namespace
+}  // namespace qav::test

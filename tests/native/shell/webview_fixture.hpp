@@ -1,0 +1,23 @@
+#pragma once
+// A real application window under Xvfb: the shell with the real plugins, a few test commands and
+// the contract page, driven by running scripts in the page and waiting for their results.
+#include <chrono>
+#include <expected>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "shell/app.hpp"
+
+namespace qav::test {
+
+class WebViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    // Runs an async function body in the page; its awaited value as JSON, or the thrown text.
+    static std::expected<shell::Json, std::string> page(const std::string& body,
+                                                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+    static shell::App& app();
+};
+
+}  // namespace qav::test
