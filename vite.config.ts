@@ -1,3 +1,4 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 
 // The page is served from inside the executable under one fixed origin, so asset URLs stay

@@ -1,4 +1,4 @@
-import './style.css';
+// The page script: makes the one NodeClient and AppState. The view shell mounts itself here later.
+import { app } from './core/app';
 
-const app = document.getElementById('app');
-if (app) app.textContent = 'QAV';
+app();

@@ -1,0 +1,41 @@
+// Modal sheets over a dimmed backdrop. Sheets may stack; each listens for Escape itself, so Escape
+// closes every open sheet.
+import { el, type Child } from './dom';
+
+/** Opens a sheet with what build returns; resolves with the value given to close (undefined when dismissed). */
+export function openSheet<T = undefined>(build: (close: (value?: T) => void) => Child): Promise<T | undefined> {
+  return new Promise((resolve) => {
+    const backdrop = el('div.sheet-backdrop');
+    let open = true;
+    const close = (value?: T) => {
+      if (!open) return;
+      open = false;
+      backdrop.remove();
+      document.removeEventListener('keydown', onKey);
+      resolve(value);
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') close();
+    };
+    document.addEventListener('keydown', onKey);
+    backdrop.addEventListener('mousedown', (event) => {
+      if (event.target === backdrop) close();
+    });
+    const sheet = el('div.sheet', { role: 'dialog', 'aria-modal': 'true' }, build(close));
+    backdrop.appendChild(sheet);
+    document.body.appendChild(backdrop);
+    sheet.querySelector<HTMLElement>('input, textarea, button')?.focus();
+  });
+}
+
+/** Asks the user to confirm; true only for the OK button. */
+export async function confirmSheet(title: string, message: string | Node, okLabel = 'OK', danger = false): Promise<boolean> {
+  const answer = await openSheet<boolean>((close) => [
+    el('h3', title),
+    el('div.muted', message),
+    el('div.btns',
+      el(danger ? 'button.btn.block.danger' : 'button.btn.block', { onclick: () => close(true) }, okLabel),
+      el('button.btn.secondary.block', { onclick: () => close(false) }, 'Cancel')),
+  ]);
+  return answer === true;
+}
