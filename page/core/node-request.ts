@@ -76,8 +76,9 @@ export class NodeConnection {
     if (token) headers.Authorization = `Bearer ${token}`;
     const { body, type } = requestBody(method, options);
     if (type) headers['Content-Type'] = type;
-    const timeout = AbortSignal.timeout(REQUEST_TIMEOUT_MS);
-    const signal = options.signal ? AbortSignal.any([timeout, options.signal]) : timeout;
+    const timeout = new AbortController();
+    const timer = setTimeout(() => timeout.abort(new DOMException('The request timed out.', 'TimeoutError')), REQUEST_TIMEOUT_MS);
+    const signal = options.signal ? AbortSignal.any([timeout.signal, options.signal]) : timeout.signal;
 
     let status: number;
     let text: string;
@@ -88,6 +89,8 @@ export class NodeConnection {
     } catch (error) {
       if (isAbortedBy(options.signal)) throw error;
       throw new NodeError(0, UNREACHABLE_MESSAGE, errorText(error));
+    } finally {
+      clearTimeout(timer);
     }
     return this.answer<T>(status, text, token, options.passwordCheck === true);
   }
