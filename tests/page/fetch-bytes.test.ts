@@ -3,7 +3,7 @@ import { fetchBytes } from '../../page/core/fetch-bytes';
 
 const MIB = 1_048_576;
 
-function serve(status: number, bytes: Uint8Array, declared?: number) {
+function serve(status: number, bytes: Uint8Array<ArrayBuffer>, declared?: number) {
   const fetch = vi.fn(async (_url: string, _init: RequestInit) => {
     const headers = declared === undefined ? undefined : { 'Content-Length': String(declared) };
     return new Response(bytes, { status, headers });

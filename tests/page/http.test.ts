@@ -11,7 +11,7 @@ interface Transfer {
 function fakeProxy(head: { status: number; headers?: [string, string][] } | string, parts: string[] = [], hold = false) {
   const transfers: Transfer[] = [];
   let releaseSend: () => void = () => {};
-  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
+  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     const transfer = transfers[Number(args.rid) - 1];
     switch (command) {
       case 'plugin:http|fetch':
