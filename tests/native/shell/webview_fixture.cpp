@@ -99,14 +99,15 @@ void WebViewTest::SetUpTestSuite() {
 shell::App& WebViewTest::app() { return *the_app; }
 
 std::expected<shell::Json, std::string> WebViewTest::page(const std::string& body, std::chrono::milliseconds limit) {
-    std::optional<std::expected<shell::Json, std::string>> result;
-    the_app->window().evaluate(body, [&](std::expected<shell::Json, std::string> r) { result = std::move(r); });
+    // Shared, because a script that outlives the limit still answers later.
+    auto result = std::make_shared<std::optional<std::expected<shell::Json, std::string>>>();
+    the_app->window().evaluate(body, [result](std::expected<shell::Json, std::string> r) { *result = std::move(r); });
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!result && std::chrono::steady_clock::now() < deadline) {
+    while (!*result && std::chrono::steady_clock::now() < deadline) {
         if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!result) return std::unexpected(std::string("the page did not answer in time"));
-    return std::move(*result);
+    if (!*result) return std::unexpected(std::string("the page did not answer in time"));
+    return std::move(**result);
 }
 
 }  // namespace qav::test
