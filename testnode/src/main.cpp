@@ -68,6 +68,11 @@ void configure(httplib::Server& svr, Node& node) {
       res.status = 204;
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (streams_body(req.path) && req.get_header_value<uint64_t>("Content-Length") > kMaxUploadBody) {
+      send_error(res, Error{413, "This file is too big for the node."});
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     // Ordinary requests are read whole into memory: keep them small.
     if (!streams_body(req.path) && (req.get_header_value<uint64_t>("Content-Length") > kMaxFormBody ||
                                     req.has_header("Transfer-Encoding"))) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qav::test {
 namespace {
 
@@ -29,6 +31,7 @@ TEST(Ads, ACampaignIsPaidPerViewAndRefundedWhenStopped) {
   for (const char* k : {"price_per_1000_views", "floor_per_1000_views", "min_budget", "active_ads", "creator_share"})
     EXPECT_TRUE(market.body.contains(k)) << k;
   double price = market.body["price_per_1000_views"];
+  EXPECT_GT(price, 0);
 
   EXPECT_EQ(node.post("/ads/campaigns", {{"seed_id", host}, {"wallet_id", wa}, {"budget", "50"}, {"max_cpm", "20"}, {"days", "7"}}, a).status, 403);
   EXPECT_EQ(node.post("/ads/campaigns", {{"seed_id", promoted}, {"wallet_id", wa}, {"budget", "1"}, {"max_cpm", "20"}, {"days", "7"}}, a).detail(), "budget");
@@ -58,6 +61,8 @@ TEST(Ads, ACampaignIsPaidPerViewAndRefundedWhenStopped) {
   EXPECT_EQ(c["views"], 1);
   EXPECT_EQ(c["status"], "active");
   EXPECT_EQ(c["seed_id"], promoted);
+  // One view costs the market price (raised by this running ad) per 1,000.
+  price = mine["market"]["price_per_1000_views"];
   EXPECT_NEAR(c["spent"].get<double>(), price / 1000, 1e-9);
   EXPECT_TRUE(c["refund"].is_null());
   for (const char* k : {"id", "ends_at", "ended_at", "budget", "avg_cpm", "paid_to_creators", "max_cpm"})
@@ -66,8 +71,10 @@ TEST(Ads, ACampaignIsPaidPerViewAndRefundedWhenStopped) {
 
   Reply cancel = node.post("/ads/campaigns/" + c["id"].get<std::string>() + "/cancel", {}, a);
   ASSERT_EQ(cancel.status, 200);
-  EXPECT_DOUBLE_EQ(cancel.body["refund"].get<double>(), 49.99);  // a partly spent cent counts as spent
-  EXPECT_EQ(node.get("/wallets/" + wa).body["balance_cents"], 100'00 + 10'00 - 1);
+  // A partly spent cent counts as spent.
+  long long spent_cents = static_cast<long long>(std::ceil(price / 1000 * 100 - 1e-9));
+  EXPECT_NEAR(cancel.body["refund"].get<double>(), (50'00 - spent_cents) / 100.0, 1e-9);
+  EXPECT_EQ(node.get("/wallets/" + wa).body["balance_cents"], 100'00 + 10'00 - spent_cents);
   EXPECT_EQ(node.get("/ads/campaigns", a).body["campaigns"][0]["status"], "cancelled");
   EXPECT_EQ(node.post("/ads/campaigns/" + c["id"].get<std::string>() + "/cancel", {}, a).status, 400);
   EXPECT_EQ(node.post("/ads/campaigns/" + c["id"].get<std::string>() + "/cancel", {}, b).status, 404);

@@ -148,11 +148,17 @@ TEST(Uploads, ADeclaredSizeBeyondTheLimitIsRefusedBeforeTheBody) {
                        "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
                        std::to_string(c.declared) + "\r\n\r\n" + part + std::string(4096, 'z');
     ASSERT_EQ(send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    std::string answer(4096, '\0');
-    ssize_t n = recv(fd, answer.data(), answer.size(), 0);
+    std::string answer;
+    char buf[4096];
+    ssize_t n;
+    auto complete = [&] {  // the head and as many body bytes as it declares
+      auto end = answer.find("\r\n\r\n");
+      auto len = answer.find("Content-Length: ");
+      return end != std::string::npos && len != std::string::npos &&
+             answer.size() >= end + 4 + std::stoul(answer.substr(len + 16));
+    };
+    while (!complete() && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
     close(fd);
-    ASSERT_GT(n, 0) << c.name;
-    answer.resize(n);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << c.name << ": " << answer;
     EXPECT_NE(answer.find("too big"), std::string::npos) << answer;
   }
