@@ -46,9 +46,11 @@ describe.skipIf(!existsSync(CHROMIUM))('page helpers in Chromium', { timeout: 60
 
   beforeEach(async () => {
     page = await browser.newPage({ viewport: { width: 1300, height: 800 } });
-    await page.clock.install();
+    await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
     await page.goto(url);
     await page.waitForSelector('body[data-ready="yes"]');
+    // From here on the page's time moves only when a test moves it.
+    await page.clock.pauseAt(new Date('2026-01-01T01:00:00Z'));
     await page.evaluate(() => { window.answers = []; });
   });
 
