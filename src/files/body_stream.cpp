@@ -1,0 +1,52 @@
+#include "files/body_stream.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qav::files {
+
+BodyStream::BodyStream(const FormBody& form, platform::ReadFile& file, CancelFlag cancel, Progress progress)
+    : form_(form), file_(&file), cancel_(std::move(cancel)), progress_(std::move(progress)) {}
+
+BodyStream::BodyStream(const FormBody& form, std::string_view text) : form_(form), text_(text) {}
+
+std::size_t BodyStream::copy(std::string_view from, std::span<std::uint8_t> into) {
+    std::size_t n = std::min(from.size(), into.size());
+    std::memcpy(into.data(), from.data(), n);
+    return n;
+}
+
+std::expected<std::size_t, StreamError> BodyStream::fill(std::span<std::uint8_t> into) {
+    if (into.empty()) return 0;
+    if (head_sent_ < form_.head.size()) {
+        std::size_t n = copy(std::string_view(form_.head).substr(head_sent_), into);
+        head_sent_ += n;
+        return n;
+    }
+    if (data_sent_ < form_.data_length) {
+        if (file_) return fill_from_file(into);
+        std::size_t n = copy(text_.substr(data_sent_), into);
+        data_sent_ += n;
+        return n;
+    }
+    std::size_t n = copy(std::string_view(form_.tail).substr(tail_sent_), into);
+    tail_sent_ += n;
+    return n;
+}
+
+std::expected<std::size_t, StreamError> BodyStream::fill_from_file(std::span<std::uint8_t> into) {
+    if (cancel_->load()) return std::unexpected(StreamError{"cancelled"});
+    // Never past the declared length: a file that grew since its size was taken must not put
+    // more bytes on the wire than the Content-Length announced.
+    std::uint64_t remaining = form_.data_length - data_sent_;
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({upload_chunk, remaining, into.size()}));
+    auto n = file_->read(into.first(want));
+    if (!n) return std::unexpected(StreamError{n.error().text()});
+    // A file that shrank would leave the node waiting for bytes that never come.
+    if (*n == 0) return std::unexpected(StreamError{"the file became shorter while it was being sent"});
+    data_sent_ += *n;
+    progress_(data_sent_, form_.data_length);
+    return *n;
+}
+
+}  // namespace qav::files

@@ -1,0 +1,124 @@
+#include "files/commands.hpp"
+
+#include "files/make_available.hpp"
+#include "files/onedrive.hpp"
+#include "files/pick_dialogs.hpp"
+#include "files/picked_video_info.hpp"
+#include "files/read_picked.hpp"
+#include "files/upload.hpp"
+
+namespace qav::files {
+namespace {
+
+using shell::fail;
+using shell::Json;
+using shell::optional;
+using shell::parse;
+using shell::required;
+
+Picked& picked_of(shell::Context& ctx) { return ctx.state.get<Picked>(); }
+
+}  // namespace
+
+shell::Reply pick_file_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("kind"));
+    if (!parsed) return fail(parsed.error());
+    auto [kind] = std::move(*parsed);
+    auto file = pick_file(picked_of(ctx), ctx.dialogs, kind);
+    if (!file) return fail(file.error());
+    return *file ? to_json(**file) : Json(nullptr);
+}
+
+shell::Reply pick_videos_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("mode"));
+    if (!parsed) return fail(parsed.error());
+    auto [mode] = std::move(*parsed);
+    auto files = pick_videos(picked_of(ctx), ctx.dialogs, mode);
+    if (!files) return fail(files.error());
+    if (!*files) return Json(nullptr);
+    Json list = Json::array();
+    for (const auto& file : **files) list.push_back(to_json(file));
+    return list;
+}
+
+shell::Reply forget_picked_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("id"));
+    if (!parsed) return fail(parsed.error());
+    picked_of(ctx).files.erase(std::get<0>(*parsed));
+    return Json(nullptr);
+}
+
+shell::Reply debug_pick_path_command(const shell::Args& args, shell::Context&) {
+    auto parsed = parse(args, required<std::string>("path"));
+    if (!parsed) return fail(parsed.error());
+    return fail("not available");
+}
+
+shell::Reply read_picked_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("id"), required<std::uint64_t>("maxBytes"));
+    if (!parsed) return fail(parsed.error());
+    auto& [id, max_bytes] = *parsed;
+    auto bytes = read_picked(picked_of(ctx), ctx.runtime, id, max_bytes);
+    if (!bytes) return fail(bytes.error());
+    return shell::Payload(std::move(*bytes));
+}
+
+shell::Reply video_info_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("id"));
+    if (!parsed) return fail(parsed.error());
+    auto info = picked_video_info(picked_of(ctx), std::get<0>(*parsed));
+    return info ? to_json(*info) : Json(nullptr);
+}
+
+shell::Reply onedrive_status_command(const shell::Args&, shell::Context& ctx) {
+    return Json(onedrive_running(*picked_of(ctx).platform));
+}
+
+shell::Reply onedrive_missing_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::vector<std::string>>("ids"));
+    if (!parsed) return fail(parsed.error());
+    return Json(onedrive_missing(picked_of(ctx), std::get<0>(*parsed)));
+}
+
+shell::Reply start_onedrive_command(const shell::Args&, shell::Context& ctx) {
+    auto started = start_onedrive(*picked_of(ctx).platform);
+    if (!started) return fail(started.error());
+    return Json(nullptr);
+}
+
+shell::Reply make_available_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("id"), required<std::string>("uploadId"),
+                        required<shell::ProgressChannel>("onProgress"));
+    if (!parsed) return fail(parsed.error());
+    auto& [id, upload_id, channel] = *parsed;
+    auto done = make_available(picked_of(ctx), ctx.runtime, id, upload_id, progress_over(channel));
+    if (!done) return fail(done.error());
+    return Json(nullptr);
+}
+
+shell::Reply upload_seed_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("uploadId"), required<std::string>("baseUrl"),
+                        required<std::string>("token"), optional<std::string>("fileId"), optional<std::string>("text"),
+                        required<std::string>("title"), required<std::string>("description"),
+                        required<std::string>("tags"), required<bool>("exclusive"),
+                        optional<std::uint32_t>("teaserSeconds"), optional<shell::Bytes>("thumbnail"),
+                        required<shell::ProgressChannel>("onProgress"));
+    if (!parsed) return fail(parsed.error());
+    auto& [upload_id, base_url, token, file_id, text, title, description, tags, exclusive, teaser, thumbnail,
+           channel] = *parsed;
+    UploadRequest request{std::move(upload_id), std::move(base_url), std::move(token), std::move(file_id),
+                          std::move(text), std::move(title), std::move(description), std::move(tags), exclusive,
+                          teaser, std::move(thumbnail)};
+    auto result = upload_seed(picked_of(ctx), ctx.runtime, request, progress_over(channel));
+    if (!result) return fail(result.error());
+    return to_json(*result);
+}
+
+shell::Reply cancel_upload_command(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, required<std::string>("uploadId"));
+    if (!parsed) return fail(parsed.error());
+    picked_of(ctx).uploads.cancel(std::get<0>(*parsed));
+    return Json(nullptr);
+}
+
+}  // namespace qav::files

@@ -1,0 +1,108 @@
+#include "files/http_post.hpp"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/utf8.hpp"
+
+namespace qav::files {
+namespace {
+
+constexpr long connect_timeout_ms = 20'000;
+
+struct Transfer {
+    const HttpPost* request;
+    std::string received;
+    std::optional<StreamError> stream_error;
+};
+
+size_t on_read(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    auto n = transfer->request->body(std::span(reinterpret_cast<std::uint8_t*>(buffer), size * count));
+    if (n) return *n;
+    transfer->stream_error = std::move(n.error());
+    return CURL_READFUNC_ABORT;
+}
+
+size_t on_write(char* data, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->received.append(data, size * count);
+    return size * count;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::unique_ptr<curl_slist, ListDeleter> header_list(const HttpPost& request) {
+    curl_slist* list = nullptr;
+    for (const auto& header : request.headers) list = curl_slist_append(list, header.c_str());
+    list = curl_slist_append(list, ("Authorization: Bearer " + request.bearer_token).c_str());
+    list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
+    return std::unique_ptr<curl_slist, ListDeleter>(list);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void setup(CURL* easy, const HttpPost& request, Transfer& transfer, curl_slist* headers, char* errors) {
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    // The address comes from the page: only web protocols, so no other scheme can read or write
+    // local files or reach other services through this command.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.content_length));
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, on_read);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(upload_chunk));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
+}
+
+}  // namespace
+
+std::string decode_body(const std::string& bytes, const std::string& content_type) {
+    std::string type = lower(content_type);
+    auto at = type.find("charset=");
+    if (at != std::string::npos) {
+        std::string charset = type.substr(at + 8);
+        charset = charset.substr(0, charset.find_first_of("; "));
+        if (charset.size() >= 2 && charset.front() == '"') charset = charset.substr(1, charset.size() - 2);
+        if (charset == "iso-8859-1" || charset == "latin1")
+            return platform::latin1_to_utf8(bytes);
+    }
+    return platform::lossy_utf8(bytes);
+}
+
+std::expected<HttpResponse, PostFailure> http_post(const HttpPost& request) {
+    static std::once_flag global;
+    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) return std::unexpected(PostFailure{"the HTTP client could not be started", true});
+    Transfer transfer{&request, {}, {}};
+    auto headers = header_list(request);
+    char errors[CURL_ERROR_SIZE] = {};
+    setup(easy.get(), request, transfer, headers.get(), errors);
+    CURLcode code = curl_easy_perform(easy.get());
+    if (transfer.stream_error) return std::unexpected(PostFailure{transfer.stream_error->text});
+    if (code != CURLE_OK) return std::unexpected(PostFailure{errors[0] ? errors : curl_easy_strerror(code)});
+    long status = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    const char* type = nullptr;
+    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type);
+    return HttpResponse{static_cast<std::uint16_t>(status), decode_body(transfer.received, type ? type : "")};
+}
+
+}  // namespace qav::files

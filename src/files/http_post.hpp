@@ -1,0 +1,39 @@
+#pragma once
+// One streaming HTTP POST on libcurl: the body comes from a callback with its exact length known
+// beforehand, so it is sent with a Content-Length, never chunked.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/body_stream.hpp"
+
+namespace qav::files {
+
+struct HttpPost {
+    std::string url;
+    std::vector<std::string> headers;   // "Name: value"
+    std::string bearer_token;           // sent as "Authorization: Bearer ..."; never logged
+    std::uint64_t content_length = 0;
+    std::function<std::expected<std::size_t, StreamError>(std::span<std::uint8_t>)> body;
+};
+
+struct HttpResponse {
+    std::uint16_t status = 0;
+    std::string body;                   // decoded to UTF-8 by the declared charset
+};
+
+struct PostFailure {
+    std::string text;
+    bool no_client = false;             // the client could not be built: nothing was attempted
+};
+
+// Connects within 20 seconds; no other time limit, so an upload may run for hours.
+std::expected<HttpResponse, PostFailure> http_post(const HttpPost& request);
+
+// The body as UTF-8 by the charset of a Content-Type value (UTF-8 when none is declared).
+std::string decode_body(const std::string& bytes, const std::string& content_type);
+
+}  // namespace qav::files

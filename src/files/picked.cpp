@@ -1,0 +1,101 @@
+#include "files/picked.hpp"
+
+#include "files/content_types.hpp"
+#include "files/file_errors.hpp"
+#include "platform/cloud.hpp"
+#include "platform/text.hpp"
+
+namespace qav::files {
+
+shell::Json to_json(const PickedFile& file) {
+    return {{"id", file.id}, {"name", file.name}, {"size", file.size}, {"mime", file.mime},
+            {"online_only", file.online_only}};
+}
+
+void PickedRegistry::insert(std::string handle, PickedEntry entry) {
+    std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(std::move(handle), std::move(entry));
+}
+
+std::optional<PickedEntry> PickedRegistry::find(std::string_view handle) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(std::string(handle));
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+}
+
+void PickedRegistry::erase(std::string_view handle) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(std::string(handle));
+}
+
+CancelFlag UploadRegistry::add(const std::string& id) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(mutex_);
+    flags_.insert_or_assign(id, flag);
+    return flag;
+}
+
+void UploadRegistry::cancel(std::string_view id) {
+    CancelFlag flag;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = flags_.find(std::string(id));
+        if (it == flags_.end()) return;
+        flag = it->second;
+    }
+    flag->store(true);
+}
+
+void UploadRegistry::remove(const std::string& id, const CancelFlag& flag) {
+    std::lock_guard lock(mutex_);
+    auto it = flags_.find(id);
+    if (it != flags_.end() && it->second == flag) flags_.erase(it);
+}
+
+bool UploadRegistry::contains(std::string_view id) const {
+    std::lock_guard lock(mutex_);
+    return flags_.contains(std::string(id));
+}
+
+UploadTicket::UploadTicket(UploadRegistry& registry, std::string id)
+    : registry_(registry), id_(std::move(id)), flag_(registry_.add(id_)) {}
+
+UploadTicket::~UploadTicket() { registry_.remove(id_, flag_); }
+
+Picked::Picked() : Picked(platform::system_services()) {}
+
+Picked::Picked(std::shared_ptr<platform::Services> services) : platform(std::move(services)) {}
+
+std::string picked_name(const std::filesystem::path& path) {
+    auto name = path.filename();
+    if (name.empty() || name == "." || name == "..") return "upload.bin";
+    return platform::path_text(name);
+}
+
+std::expected<PickedFile, std::string> register_picked(Picked& picked, const std::filesystem::path& path) {
+    auto meta = picked.platform->metadata(path);
+    if (!meta) return std::unexpected(file_error_text(meta.error()));
+    std::string name = picked_name(path);
+    std::string id = "f" + std::to_string(picked.next_handle.fetch_add(1));
+    picked.files.insert(id, PickedEntry{name, path});
+    std::string mime(content_type_for(name));
+    return PickedFile{std::move(id), std::move(name), meta->size, std::move(mime),
+                      platform::is_online_only(meta->attributes)};
+}
+
+std::expected<PickedEntry, std::string> lookup_picked(const Picked& picked, std::string_view handle) {
+    auto entry = picked.files.find(handle);
+    if (!entry) return std::unexpected(std::string(no_longer_available));
+    return std::move(*entry);
+}
+
+std::expected<OpenPicked, std::string> open_picked(Picked& picked, const PickedEntry& entry) {
+    auto file = picked.platform->open_read(entry.path);
+    if (!file) return std::unexpected(file_error_text(file.error()));
+    auto size = (*file)->size();
+    if (!size) return std::unexpected(file_error_text(size.error()));  // the handle closes with *file
+    return OpenPicked{std::move(*file), *size};
+}
+
+}  // namespace qav::files

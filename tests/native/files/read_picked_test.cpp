@@ -1,0 +1,104 @@
+// read_picked: the size test before reading, the maxBytes + 1 bound and the raw-byte reply.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+
+#include "files/read_picked.hpp"
+#include "files/support.hpp"
+#include "platform/cloud.hpp"
+
+namespace qav::test {
+namespace {
+
+shell::Bytes bytes_of(const shell::Reply& reply) {
+    if (!reply) {
+        ADD_FAILURE() << reply.error();
+        return {};
+    }
+    if (!std::holds_alternative<shell::Bytes>(*reply)) {
+        ADD_FAILURE() << "not a byte reply";
+        return {};
+    }
+    return std::get<shell::Bytes>(*reply);
+}
+
+shell::Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(ReadPicked, LimitIsInclusiveAndCheckedBeforeReading) {
+    Harness h;
+    auto id = h.pick(h.dir.write("photo.jpg", "12345"));
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", 5}})), bytes("12345"));
+    h.platform->bytes_read = 0;
+    EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 4}}), "file is 5 bytes, over the 4 limit");
+    EXPECT_EQ(h.platform->bytes_read, 0u);
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", std::numeric_limits<std::uint64_t>::max()}})),
+              bytes("12345"));
+}
+
+TEST(ReadPicked, TinyFilesAndZeroLimits) {
+    Harness h;
+    auto empty = h.pick(h.dir.write("empty", ""));
+    auto one = h.pick(h.dir.write("one", "x"));
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", empty}, {"maxBytes", 0}})), shell::Bytes{});
+    EXPECT_EQ(h.failure("read_picked", {{"id", one}, {"maxBytes", 0}}), "file is 1 bytes, over the 0 limit");
+}
+
+TEST(ReadPicked, AFileThatShrinksGivesItsShorterContent) {
+    Harness h;
+    auto file = h.dir.write("backup.json", "0123456789");
+    auto id = h.pick(file);
+    h.platform->after_size = [](const fs::path& path) { fs::resize_file(path, 4); };
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", 10}})), bytes("0123"));
+}
+
+TEST(ReadPicked, AFileThatGrowsPastTheLimitFailsAfterAtMostOneByteMore) {
+    Harness h;
+    auto file = h.dir.write("backup.json", "0123456789");
+    auto id = h.pick(file);
+    h.platform->after_size = [](const fs::path& path) {
+        std::ofstream(path, std::ios::app) << std::string(3 << 20, 'g');
+    };
+    EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 12}}), "file is over the 12 limit");
+    EXPECT_EQ(h.platform->bytes_read, 13u);
+}
+
+TEST(ReadPicked, AGrowingFileWithinTheLimitIsReadWhole) {
+    Harness h;
+    auto file = h.dir.write("a.bin", "ab");
+    auto id = h.pick(file);
+    h.platform->after_size = [](const fs::path& path) { std::ofstream(path, std::ios::app) << "cd"; };
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", 100}})), bytes("abcd"));
+}
+
+TEST(ReadPicked, HandlesAreKeptAndMayBeReadAgain) {
+    Harness h;
+    auto id = h.pick(h.dir.write("a.txt", "hi"));
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", 2}})), bytes("hi"));
+    EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", 2}})), bytes("hi"));
+    h.json("forget_picked", {{"id", id}});
+    EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 2}}), "that file is no longer available");
+}
+
+TEST(ReadPicked, CloudAdviceOnlyForOpenFailures) {
+    Harness h;
+    auto id = h.pick(h.dir.write("a.txt", "hi"));
+    h.platform->read_error = platform::OsError{362, "The cloud file provider is not running."};
+    EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 2}}),
+              "The cloud file provider is not running. (os error 362)");
+    h.platform->open_error = h.platform->read_error;
+    EXPECT_TRUE(h.failure("read_picked", {{"id", id}, {"maxBytes", 2}}).starts_with("OneDrive (or your cloud"));
+}
+
+TEST(ReadPicked, BadLimitsAreRejectedBeforeTheFileIsTouched) {
+    Harness h;
+    auto id = h.pick(h.dir.write("a.txt", "hi"));
+    h.platform->open_error = platform::OsError{5, "should not be opened"};
+    EXPECT_EQ(h.failure("read_picked", {{"id", id}}),
+              "invalid args `maxBytes` for command `read_picked`: command read_picked missing required key maxBytes");
+    for (auto bad : {nlohmann::json(-1), nlohmann::json(1.5), nlohmann::json("10")})
+        EXPECT_TRUE(h.failure("read_picked", {{"id", id}, {"maxBytes", bad}}).starts_with("invalid args `maxBytes`"));
+}
+
+}  // namespace
+}  // namespace qav::test

@@ -1,0 +1,189 @@
+#include "files/support.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "lib/commands.hpp"
+#include "shell/args.hpp"
+
+namespace qav::test {
+
+TempDir::TempDir() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("qav-files-" + std::to_string(random()) + std::to_string(random()));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+fs::path TempDir::write(const fs::path& name, std::string_view contents) const {
+    fs::path file = path_ / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    return file;
+}
+
+fs::path TempDir::sparse(const fs::path& name, std::uint64_t size) const {
+    fs::path file = write(name, "");
+    fs::resize_file(file, size);
+    return file;
+}
+
+namespace {
+
+// A real open file whose reads the fake platform can fail or count.
+class WatchedFile : public platform::ReadFile {
+public:
+    WatchedFile(std::unique_ptr<platform::ReadFile> inner, FakePlatform& owner, fs::path path)
+        : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {}
+
+    std::expected<std::size_t, platform::OsError> read(std::span<std::uint8_t> into) override {
+        if (owner_.read_error) return std::unexpected(*owner_.read_error);
+        auto n = inner_->read(into);
+        if (n) owner_.bytes_read += *n;
+        return n;
+    }
+    std::expected<std::size_t, platform::OsError> read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        if (owner_.read_error) return std::unexpected(*owner_.read_error);
+        auto n = inner_->read_at(offset, into);
+        if (n) owner_.bytes_read += *n;
+        return n;
+    }
+    std::expected<std::uint64_t, platform::OsError> size() override {
+        auto size = inner_->size();
+        if (owner_.after_size) owner_.after_size(path_);
+        return size;
+    }
+
+private:
+    std::unique_ptr<platform::ReadFile> inner_;
+    FakePlatform& owner_;
+    fs::path path_;
+};
+
+}  // namespace
+
+FakePlatform::FakePlatform() : real_(platform::system_services()) {}
+
+std::expected<platform::FileMeta, platform::OsError> FakePlatform::metadata(const fs::path& path) {
+    auto meta = real_->metadata(path);
+    if (meta) {
+        auto it = attributes.find(path);
+        if (it != attributes.end()) meta->attributes |= it->second;
+    }
+    return meta;
+}
+
+std::expected<std::unique_ptr<platform::ReadFile>, platform::OsError> FakePlatform::open_read(const fs::path& path) {
+    if (open_error) return std::unexpected(*open_error);
+    auto file = real_->open_read(path);
+    if (!file) return std::unexpected(file.error());
+    return std::make_unique<WatchedFile>(std::move(*file), *this, path);
+}
+
+std::expected<std::vector<fs::path>, platform::OsError> FakePlatform::list_folder(const fs::path& folder) {
+    return real_->list_folder(folder);
+}
+
+std::optional<std::string> FakePlatform::env(std::string_view name) {
+    auto it = environment.find(std::string(name));
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+}
+
+std::expected<std::string, platform::OsError> FakePlatform::process_list() {
+    ++process_queries;
+    if (!processes) return std::unexpected(platform::os_error(ENOENT));
+    return *processes;
+}
+
+std::expected<void, platform::OsError> FakePlatform::start_detached(const fs::path& program) {
+    if (start_error) return std::unexpected(*start_error);
+    started.push_back(program);
+    return {};
+}
+
+std::optional<fs::path> FakePlatform::known_folder(platform::KnownFolder folder) {
+    return real_->known_folder(folder);
+}
+
+std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(const shell::OpenDialog& request) {
+    asked.push_back(request);
+    if (answers.empty()) return std::nullopt;
+    std::expected<std::optional<shell::Paths>, std::string> answer(std::move(answers.front()));
+    answers.pop_front();
+    return answer;
+}
+
+void RecordingSink::deliver(std::uint32_t, std::uint64_t, std::string json) {
+    auto message = nlohmann::json::parse(json);
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(message);
+    }
+    if (on_message) on_message(message);
+}
+
+void RecordingSink::end(std::uint32_t, std::uint64_t) {}
+
+std::vector<nlohmann::json> RecordingSink::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+Harness::Harness() { state_.manage(picked); }
+
+Harness::~Harness() = default;
+
+shell::Reply Harness::call(const std::string& command, nlohmann::json args) {
+    static const shell::CommandTable table = command_table();
+    const shell::Command* found = table.find(command);
+    if (!found) return shell::fail("Command " + command + " not found");
+    auto channels = [sink = sink](std::string_view) -> std::expected<shell::ProgressChannel, std::string> {
+        return shell::ProgressChannel(1, sink);
+    };
+    shell::Args parsed(command, std::move(args), channels);
+    return found->handler(parsed, context_);
+}
+
+nlohmann::json Harness::json(const std::string& command, nlohmann::json args) {
+    auto reply = call(command, std::move(args));
+    if (!reply) {
+        ADD_FAILURE() << command << " failed: " << reply.error();
+        return nullptr;
+    }
+    if (!std::holds_alternative<shell::Json>(*reply)) {
+        ADD_FAILURE() << command << " replied with bytes";
+        return nullptr;
+    }
+    return std::get<shell::Json>(*reply);
+}
+
+std::string Harness::failure(const std::string& command, nlohmann::json args) {
+    auto reply = call(command, std::move(args));
+    if (reply) {
+        ADD_FAILURE() << command << " succeeded";
+        return {};
+    }
+    return reply.error();
+}
+
+std::string Harness::pick(const fs::path& path) {
+    auto file = files::register_picked(*picked, path);
+    if (!file) {
+        ADD_FAILURE() << "could not pick " << path << ": " << file.error();
+        return {};
+    }
+    return file->id;
+}
+
+}  // namespace qav::test

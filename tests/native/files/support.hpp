@@ -1,0 +1,123 @@
+#pragma once
+// What the file-service tests share: temporary files, a platform whose cloud, environment and
+// process answers the test chooses, a scripted dialog service, and a way to call a command by
+// name exactly as the bridge would.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/picked.hpp"
+#include "shell/channel.hpp"
+#include "shell/command.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/grant.hpp"
+#include "shell/runtime.hpp"
+#include "shell/state.hpp"
+
+namespace qav::test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const fs::path& path() const { return path_; }
+    fs::path write(const fs::path& name, std::string_view contents) const;
+    // A sparse file of the given size: no disk space, reads as zeros.
+    fs::path sparse(const fs::path& name, std::uint64_t size) const;
+
+private:
+    fs::path path_;
+};
+
+// The real services, with whatever the test sets on top.
+class FakePlatform : public platform::Services {
+public:
+    FakePlatform();
+
+    std::map<fs::path, std::uint32_t> attributes;      // extra attribute bits per path
+    std::map<std::string, std::string> environment;    // nothing else is set
+    std::optional<std::string> processes = "";         // nullopt: the query cannot run
+    std::optional<platform::OsError> start_error;
+    std::vector<fs::path> started;
+    std::optional<platform::OsError> open_error;       // every open fails so
+    std::optional<platform::OsError> read_error;       // every read of an opened file fails so
+    std::function<void(const fs::path&)> after_size;   // runs when an opened file's size is taken
+    int process_queries = 0;
+    std::atomic<std::uint64_t> bytes_read{0};
+
+    std::expected<platform::FileMeta, platform::OsError> metadata(const fs::path& path) override;
+    std::expected<std::unique_ptr<platform::ReadFile>, platform::OsError> open_read(const fs::path& path) override;
+    std::expected<std::vector<fs::path>, platform::OsError> list_folder(const fs::path& folder) override;
+    std::optional<std::string> env(std::string_view name) override;
+    std::expected<std::string, platform::OsError> process_list() override;
+    std::expected<void, platform::OsError> start_detached(const fs::path& program) override;
+    std::optional<fs::path> known_folder(platform::KnownFolder folder) override;
+    platform::PathStyle path_style() const override { return platform::PathStyle::posix; }
+
+private:
+    std::shared_ptr<platform::Services> real_;
+};
+
+// Answers dialogs from a script, and remembers what was asked.
+class ScriptedDialogs : public shell::DialogService {
+public:
+    std::deque<std::optional<shell::Paths>> answers;
+    std::vector<shell::OpenDialog> asked;
+
+    std::expected<std::optional<shell::Paths>, std::string> open(const shell::OpenDialog& request) override;
+    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog&) override { return std::nullopt; }
+    void message(const std::string&, const std::string&) override {}
+    bool ask(const std::string&, const std::string&) override { return false; }
+};
+
+// Records what a command sends over its progress channel.
+class RecordingSink : public shell::ChannelSink {
+public:
+    void deliver(std::uint32_t channel, std::uint64_t index, std::string json) override;
+    void end(std::uint32_t channel, std::uint64_t index) override;
+    std::vector<nlohmann::json> messages() const;
+    // Called with each message as it is delivered, e.g. to cancel part-way.
+    std::function<void(const nlohmann::json&)> on_message;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<nlohmann::json> messages_;
+};
+
+// One application's worth of state, with commands called by name through the real table.
+class Harness {
+public:
+    Harness();
+    ~Harness();
+
+    shell::Reply call(const std::string& command, nlohmann::json args);
+    // The reply's JSON, failing the test on a failure or a byte reply.
+    nlohmann::json json(const std::string& command, nlohmann::json args);
+    // The failure text, failing the test on success.
+    std::string failure(const std::string& command, nlohmann::json args);
+    std::string pick(const fs::path& path);  // registers a path, returns its handle
+
+    std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
+    std::shared_ptr<files::Picked> picked = std::make_shared<files::Picked>(platform);
+    ScriptedDialogs dialogs;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    TempDir dir;
+
+private:
+    shell::StateRegistry state_;
+    shell::Runtime runtime_{2, 2};
+    shell::Grant grant_;
+    shell::Context context_{state_, runtime_, dialogs, grant_};
+};
+
+}  // namespace qav::test
