@@ -58,15 +58,20 @@ std::optional<std::string> unb64(std::string_view text) {
 std::string random_token() { return b64(random_bytes(32)); }
 
 std::string sha256_hex(std::string_view data) {
-  unsigned char d[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(d, u(data), data.size());
-  return hex(std::string_view(reinterpret_cast<char*>(d), sizeof d));
+  Sha256 h;
+  h.update(data.data(), data.size());
+  return h.hex_digest();
+}
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
 }
 
 std::string Sha256::hex_digest() {
-  unsigned char d[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&st_, d);
-  return hex(std::string_view(reinterpret_cast<char*>(d), sizeof d));
+  unsigned char d[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_DigestFinal_ex(ctx_.get(), d, &n);
+  return hex(std::string_view(reinterpret_cast<char*>(d), n));
 }
 
 std::string hmac_hex(std::string_view key, std::string_view msg) {

@@ -1,7 +1,12 @@
-// Hashing, random values, password hashing and sealing, all from libsodium.
+// Hashing, random values, password hashing and sealing: libsodium, except
+// SHA-256, which OpenSSL computes several times faster (it uses the CPU's SHA
+// instructions) and which every uploaded byte goes through.
 #pragma once
 
+#include <openssl/evp.h>
 #include <sodium.h>
+
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -30,14 +35,12 @@ bool verify_password(const std::string& hash, std::string_view pw);
 
 class Sha256 {
  public:
-  Sha256() { crypto_hash_sha256_init(&st_); }
-  void update(const void* p, size_t n) {
-    crypto_hash_sha256_update(&st_, static_cast<const unsigned char*>(p), n);
-  }
+  Sha256();
+  void update(const void* p, size_t n) { EVP_DigestUpdate(ctx_.get(), p, n); }
   std::string hex_digest();
 
  private:
-  crypto_hash_sha256_state st_;
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
 };
 
 // Authenticated encryption (XChaCha20-Poly1305) under a key derived from a

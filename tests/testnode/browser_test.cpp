@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace qav::test {
 namespace {
 
@@ -35,8 +37,10 @@ TEST(Browser, UnknownPathsAndBigFormsAnswerJsonErrors) {
   Reply missing = node.get("/no/such/thing");
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.detail(), "Not Found");
-  Reply big = node.post("/auth/login", {{"username", "x"}, {"password", std::string(3 << 20, 'p')}});
-  EXPECT_EQ(big.status, 413);
+  // A form body is read whole, so a large one is refused before it is read.
+  std::string big = raw_exchange(node.port(), "POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                              "application/x-www-form-urlencoded\r\nContent-Length: 3145728\r\n\r\n");
+  EXPECT_EQ(big.rfind("HTTP/1.1 413", 0), 0u) << big;
   EXPECT_EQ(node.get("/health").status, 200);
 }
 

@@ -1,6 +1,9 @@
 #include "fixture.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
@@ -17,6 +20,9 @@ extern char** environ;
 namespace qav::test {
 
 namespace {
+
+// A refused upload may close the connection while a client still writes.
+const bool sigpipe_ignored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
 
 Reply to_reply(const httplib::Result& r) {
   Reply out;
@@ -180,6 +186,31 @@ std::string token_id(const std::string& token) {
   char hex[2 * sizeof d + 1];
   sodium_bin2hex(hex, sizeof hex, d, sizeof d);
   return std::string(hex, 16);
+}
+
+std::string raw_exchange(int port, const std::string& request) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      send(fd, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) {
+    close(fd);
+    return "";
+  }
+  std::string answer;
+  auto complete = [&] {
+    auto end = answer.find("\r\n\r\n");
+    auto len = answer.find("Content-Length: ");
+    return end != std::string::npos && len != std::string::npos &&
+           answer.size() >= end + 4 + std::stoul(answer.substr(len + 16));
+  };
+  char buf[4096];
+  ssize_t n;
+  while (!complete() && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+  close(fd);
+  return answer;
 }
 
 }  // namespace qav::test

@@ -66,6 +66,9 @@ class Node {
 };
 
 std::string token_id(const std::string& token);
+// Sends raw bytes on a new connection and returns the first whole response
+// (head and declared body), without sending anything more.
+std::string raw_exchange(int port, const std::string& request);
 httplib::MultipartFormDataItems upload_form(const std::string& name, const std::string& bytes, const Form& fields = {});
 
 }  // namespace qav::test

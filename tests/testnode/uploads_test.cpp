@@ -1,9 +1,6 @@
 #include "fixture.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -136,29 +133,12 @@ TEST(Uploads, ADeclaredSizeBeyondTheLimitIsRefusedBeforeTheBody) {
     unsigned long long declared;
   } cases[] = {{"huge.mp4", 9ull << 30}, {"huge.zip", 4100ull << 20}, {"huge.png", 6ull << 30}};
   for (const auto& c : cases) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(node.port());
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     std::string part = "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + std::string(c.name) +
                        "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-    std::string head = "POST /seeds/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + t +
-                       "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
-                       std::to_string(c.declared) + "\r\n\r\n" + part + std::string(4096, 'z');
-    ASSERT_EQ(send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    std::string answer;
-    char buf[4096];
-    ssize_t n;
-    auto complete = [&] {  // the head and as many body bytes as it declares
-      auto end = answer.find("\r\n\r\n");
-      auto len = answer.find("Content-Length: ");
-      return end != std::string::npos && len != std::string::npos &&
-             answer.size() >= end + 4 + std::stoul(answer.substr(len + 16));
-    };
-    while (!complete() && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
-    close(fd);
+    std::string answer = raw_exchange(
+        node.port(), "POST /seeds/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + t +
+                         "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                         std::to_string(c.declared) + "\r\n\r\n" + part + std::string(4096, 'z'));
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << c.name << ": " << answer;
     EXPECT_NE(answer.find("too big"), std::string::npos) << answer;
   }
