@@ -177,7 +177,12 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);  // inherited by every thread
   signal(SIGPIPE, SIG_IGN);
-  auto opt = qav::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << qav::usage();
+    return 0;
+  }
+  auto opt = qav::parse_options(args);
   if (!opt) {
     std::cerr << "qav-testnode: " << opt.error() << "\n\n" << qav::usage();
     return 2;

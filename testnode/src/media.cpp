@@ -116,8 +116,7 @@ Result seed_file(Ctx& c) {
       return fail(409, "This download is still being checked for viruses. Try again in a few minutes.");
   }
   bool attach = kind == "zip" || kind == "other";
-  serve_file(c, c.node.media_dir / id / file, kind == "text" ? mime_for_ext(ext_of(file)) : mime_for_ext(ext_of(file)),
-             attach ? file_name : "");
+  serve_file(c, c.node.media_dir / id / file, mime_for_ext(ext_of(file)), attach ? file_name : "");
   return json();
 }
 
