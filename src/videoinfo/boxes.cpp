@@ -10,19 +10,19 @@ std::uint32_t be32(const std::uint8_t* b) {
 
 std::uint64_t be64(const std::uint8_t* b) { return (std::uint64_t{be32(b)} << 32) | be32(b + 4); }
 
-std::optional<std::vector<std::uint8_t>> read_exact_at(platform::ReadFile& file, std::uint64_t offset, std::size_t n) {
+std::optional<std::vector<std::uint8_t>> read_exact_at(PositionedReader& file, std::uint64_t offset, std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
     std::size_t got = 0;
     while (got < n) {
         if (offset > UINT64_MAX - got) return std::nullopt;
-        auto read = file.read_at(offset + got, std::span(bytes).subspan(got));
-        if (!read || *read == 0) return std::nullopt;
-        got += *read;
+        std::size_t read = file.read_at(offset + got, std::span(bytes).subspan(got));
+        if (read == 0) return std::nullopt;
+        got += read;
     }
     return bytes;
 }
 
-std::optional<Box> read_box(platform::ReadFile& file, std::uint64_t pos, std::uint64_t end) {
+std::optional<Box> read_box(PositionedReader& file, std::uint64_t pos, std::uint64_t end) {
     if (pos > end || end - pos < box_header_size) return std::nullopt;
     auto head = read_exact_at(file, pos, box_header_size);
     if (!head) return std::nullopt;
@@ -46,13 +46,13 @@ std::optional<Box> read_box(platform::ReadFile& file, std::uint64_t pos, std::ui
     return box;
 }
 
-void for_each_box(platform::ReadFile& file, std::uint64_t start, std::uint64_t end, std::string_view type,
+void for_each_box(PositionedReader& file, std::uint64_t start, std::uint64_t end, std::string_view type,
                   const std::function<bool(const Box&)>& visit) {
     for (auto box = read_box(file, start, end); box; box = read_box(file, box->next, end))
         if (box->is(type) && visit(*box)) return;
 }
 
-std::optional<Box> find_box(platform::ReadFile& file, std::uint64_t start, std::uint64_t end, std::string_view type) {
+std::optional<Box> find_box(PositionedReader& file, std::uint64_t start, std::uint64_t end, std::string_view type) {
     std::optional<Box> found;
     for_each_box(file, start, end, type, [&](const Box& box) {
         found = box;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services.hpp"
+#include "videoinfo/reader.hpp"
 
 namespace qav::videoinfo {
 
@@ -24,17 +24,17 @@ struct Box {
 };
 
 // Exactly n bytes from offset, or nothing on any read failure or end of file.
-std::optional<std::vector<std::uint8_t>> read_exact_at(platform::ReadFile& file, std::uint64_t offset, std::size_t n);
+std::optional<std::vector<std::uint8_t>> read_exact_at(PositionedReader& file, std::uint64_t offset, std::size_t n);
 
 // The box whose header starts at pos, if it lies wholly inside [pos, end). Size 1 means a 64-bit
 // size follows the type; size 0 means the box runs to end.
-std::optional<Box> read_box(platform::ReadFile& file, std::uint64_t pos, std::uint64_t end);
+std::optional<Box> read_box(PositionedReader& file, std::uint64_t pos, std::uint64_t end);
 
 // The first box of the type in [start, end), visiting sibling boxes in order.
-std::optional<Box> find_box(platform::ReadFile& file, std::uint64_t start, std::uint64_t end, std::string_view type);
+std::optional<Box> find_box(PositionedReader& file, std::uint64_t start, std::uint64_t end, std::string_view type);
 
 // Calls visit for every box of the type in [start, end) until visit returns true or the walk ends.
-void for_each_box(platform::ReadFile& file, std::uint64_t start, std::uint64_t end, std::string_view type,
+void for_each_box(PositionedReader& file, std::uint64_t start, std::uint64_t end, std::string_view type,
                   const std::function<bool(const Box&)>& visit);
 
 std::uint32_t be32(const std::uint8_t* bytes);

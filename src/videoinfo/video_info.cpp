@@ -8,7 +8,7 @@ namespace qav::videoinfo {
 namespace {
 
 // The first bytes of a full box's payload, up to want, never past the box.
-std::optional<std::vector<std::uint8_t>> payload_prefix(platform::ReadFile& file, const Box& box, std::uint64_t want) {
+std::optional<std::vector<std::uint8_t>> payload_prefix(PositionedReader& file, const Box& box, std::uint64_t want) {
     std::uint64_t n = std::min(want, box.next - box.payload);
     if (n == 0) return std::nullopt;
     return read_exact_at(file, box.payload, static_cast<std::size_t>(n));
@@ -21,7 +21,7 @@ struct Duration {
 
 // Movie header: version 1 has 64-bit times (scale at 20, duration at 24), version 0 32-bit ones
 // (scale at 12, duration at 16).
-std::optional<Duration> movie_duration(platform::ReadFile& file, const Box& mvhd) {
+std::optional<Duration> movie_duration(PositionedReader& file, const Box& mvhd) {
     auto b = payload_prefix(file, mvhd, 32);
     if (!b) return std::nullopt;
     bool v1 = (*b)[0] == 1;
@@ -36,7 +36,7 @@ struct Picture {
 
 // Track header: width and height are 16.16 fixed point at 76 (version 0) or 88 (version 1);
 // only their integer parts count.
-std::optional<Picture> track_picture(platform::ReadFile& file, const Box& trak) {
+std::optional<Picture> track_picture(PositionedReader& file, const Box& trak) {
     auto tkhd = find_box(file, trak.payload, trak.next, "tkhd");
     if (!tkhd) return std::nullopt;
     auto version = payload_prefix(file, *tkhd, 1);
@@ -50,7 +50,7 @@ std::optional<Picture> track_picture(platform::ReadFile& file, const Box& trak) 
 
 }  // namespace
 
-std::optional<VideoInfo> read_video_info(platform::ReadFile& file, std::uint64_t length) {
+std::optional<VideoInfo> read_video_info(PositionedReader& file, std::uint64_t length) {
     auto moov = find_box(file, 0, length, "moov");
     if (!moov) return std::nullopt;
     auto mvhd = find_box(file, moov->payload, moov->next, "mvhd");

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/services.hpp"
+#include "videoinfo/reader.hpp"
 
 namespace qav::videoinfo {
 
@@ -17,6 +17,6 @@ struct VideoInfo {
 // Reads the movie header's duration and the picture size of the first track that has one.
 // Nothing for any other format, a missing or truncated header, a zero time scale or duration, or
 // no track with a picture. Every read stays inside the box it belongs to.
-std::optional<VideoInfo> read_video_info(platform::ReadFile& file, std::uint64_t length);
+std::optional<VideoInfo> read_video_info(PositionedReader& file, std::uint64_t length);
 
 }  // namespace qav::videoinfo
