@@ -35,6 +35,8 @@ bool TempFile::commit(const fs::path& dest) {
 
 namespace {
 
+constexpr uint64_t kOtherPartsSlack = 16u << 20;
+
 // Collects writes into a 1 MiB buffer so the disk sees large writes, while
 // cpp-httplib hands over the body a few KiB at a time.
 class Sink {
@@ -113,8 +115,9 @@ std::expected<Form, Error> read_form(Ctx& c, const httplib::ContentReader& reade
     content_type = h.content_type;
     limit = rules.file_limit ? rules.file_limit(part, filename) : std::nullopt;
     if (!limit) return true;
-    // A declared length far beyond the limit is refused before the bytes come.
-    if (declared > *limit + (1u << 20)) return (err = Error{413, rules.too_big(part, filename)}, false);
+    // A declared length far beyond the limit is refused before the bytes come;
+    // the slack covers the other parts (a thumbnail, the text fields).
+    if (declared > *limit + kOtherPartsSlack) return (err = Error{413, rules.too_big(part, filename)}, false);
     FilePart fp{TempFile(c.node.tmp_dir / ("up-" + random_hex(12))), filename, content_type, "", 0};
     current = &(form.files[part] = std::move(fp));
     sink = std::make_unique<Sink>(current->file.path());
