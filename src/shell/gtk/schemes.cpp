@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include "shell/gtk/fast_bytes.hpp"
+
 namespace qav::shell::gtk {
 namespace {
 
@@ -33,7 +35,7 @@ void finish(WebKitURISchemeRequest* request, int status, const char* type, std::
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     if (!allow_origin.empty()) {
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
-        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type, X-Qav-Key");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type, X-Qav-Key, X-Qav-Accept");
         soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -71,11 +73,21 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
     return value ? value : "";
 }
 
-void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, Reply reply) {
-    if (!reply) {
+// Above this size a byte reply goes through the page-process extension when the page has it.
+constexpr std::size_t fast_bytes_above = 64 * 1024;
+
+void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, bool fast_bytes, Reply reply) {
+    auto* bytes = reply ? std::get_if<Bytes>(&*reply) : nullptr;
+    std::optional<std::uint64_t> sent;
+    if (bytes && fast_bytes && bytes->size() > fast_bytes_above)
+        sent = gtk::send_bytes_to_page(webkit_uri_scheme_request_get_web_view(request), *bytes);
+    if (sent) {
+        std::string id = std::to_string(*sent);
+        finish(request, 200, "application/vnd.qav.bytes", {id.begin(), id.end()}, origin);
+    } else if (!reply) {
         const std::string& text = reply.error();
         finish(request, 400, "text/plain; charset=utf-8", {text.begin(), text.end()}, origin);
-    } else if (auto* bytes = std::get_if<Bytes>(&*reply)) {
+    } else if (bytes) {
         finish(request, 200, "application/octet-stream", std::move(*bytes), origin);
     } else {
         std::string json = std::get<Json>(*reply).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -98,11 +110,14 @@ void handle_call(WebKitURISchemeRequest* request, gpointer data) {
     call.origin = header(request, "Origin");
     call.key = header(request, "X-Qav-Key");
     call.window = schemes->setup.window_label;
+    bool fast_bytes = header(request, "X-Qav-Accept") == "bytes-fd";
     call.args = Json::parse(read_body(request), nullptr, false);
     if (call.args.is_discarded() || !call.args.is_object()) call.args = Json::object();
     g_object_ref(request);
     schemes->setup.dispatch(std::move(call),
-                            [request, origin](Reply reply) { reply_to_call(request, origin, std::move(reply)); });
+                            [request, origin, fast_bytes](Reply reply) {
+                                reply_to_call(request, origin, fast_bytes, std::move(reply));
+                            });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "shell/gtk/channel_sink.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/fast_bytes.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/window.hpp"
@@ -61,6 +62,7 @@ WebKitWebContext* GtkWebWindow::make_context() {
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    gtk::install_bytes_extension(context, setup_.identifier);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     gtk::register_schemes(context, {setup_.app_scheme, setup_.app_host, setup_.ipc_scheme, setup_.ipc_host,
                                     setup_.assets, setup_.dispatch, setup_.window.label});

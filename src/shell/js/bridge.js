@@ -8,16 +8,44 @@
   const endpoint = '@QAV_IPC@';
   const listeners = new Map();
   let nextChannel = 1;
+  // Set by the page-process extension when large byte replies can arrive as shared memory.
+  const fastBytes = window.__QAV_FAST_BYTES__ === true;
+  const bytesArrived = new Map();
+  const bytesAwaited = new Map();
 
   async function invoke(command, args) {
     const response = await fetch(endpoint + encodeURIComponent(command), {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Qav-Key': key },
+      headers: fastBytes
+        ? { 'Content-Type': 'application/json', 'X-Qav-Key': key, 'X-Qav-Accept': 'bytes-fd' }
+        : { 'Content-Type': 'application/json', 'X-Qav-Key': key },
       body: JSON.stringify(args ?? {}),
     });
     if (!response.ok) throw await response.text();
     const type = response.headers.get('Content-Type') ?? '';
-    return type.startsWith('application/octet-stream') ? response.arrayBuffer() : response.json();
+    if (type.startsWith('application/octet-stream')) return response.arrayBuffer();
+    if (type.startsWith('application/vnd.qav.bytes')) return takeBytes(Number(await response.text()));
+    return response.json();
+  }
+
+  // The reply names the bytes; they may arrive before or after it.
+  function takeBytes(id) {
+    const buffer = bytesArrived.get(id);
+    if (buffer !== undefined) {
+      bytesArrived.delete(id);
+      return Promise.resolve(buffer);
+    }
+    return new Promise((resolve) => bytesAwaited.set(id, resolve));
+  }
+
+  function deliverBytes(id, buffer) {
+    const resolve = bytesAwaited.get(id);
+    if (resolve) {
+      bytesAwaited.delete(id);
+      resolve(buffer);
+    } else {
+      bytesArrived.set(id, buffer);
+    }
   }
 
   // listener(index, message, isEnd) receives every message of the channel, in arrival order.
@@ -39,7 +67,7 @@
   }
 
   Object.defineProperty(window, '__QAV__', {
-    value: Object.freeze({ invoke, channel, release, deliver }),
+    value: Object.freeze({ invoke, channel, release, deliver, deliverBytes }),
     writable: false,
     enumerable: false,
     configurable: false,

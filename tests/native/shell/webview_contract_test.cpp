@@ -82,16 +82,22 @@ TEST_F(BridgeContract, EarlyChannelMessagesWaitForTheirPredecessors) {
     EXPECT_EQ(settle(r), R"(["a","b","c"])");
 }
 
-TEST_F(BridgeContract, LargeRawByteReplyArrivesAsArrayBuffer) {
+// Small replies travel with the answer itself; large ones through shared memory: both must give the
+// same ArrayBuffer, byte for byte, and several at once must not be mixed up.
+TEST_F(BridgeContract, RawByteRepliesArriveAsArrayBuffers) {
     auto r = page(R"(
-        const size = 30 * 1024 * 1024;
-        const buffer = await contract.invoke('bytes', {size});
-        if (!(buffer instanceof ArrayBuffer)) return 'not an ArrayBuffer: ' + typeof buffer;
-        const bytes = new Uint8Array(buffer);
-        let bad = 0;
-        for (let i = 0; i < bytes.length; i += 4093) if (bytes[i] !== ((i * 31 + (i >>> 12)) & 255)) bad++;
-        return {length: bytes.length, bad};)");
-    EXPECT_EQ(settle(r), R"({"bad":0,"length":31457280})");
+        const check = (buffer, size) => {
+            if (!(buffer instanceof ArrayBuffer)) return 'not an ArrayBuffer: ' + typeof buffer;
+            const bytes = new Uint8Array(buffer);
+            if (bytes.length !== size) return 'length ' + bytes.length + ' for ' + size;
+            for (let i = 0; i < bytes.length; i += (size > 65536 ? 4093 : 1))
+                if (bytes[i] !== ((i * 31 + (i >>> 12)) & 255)) return 'byte ' + i + ' of ' + size;
+            return 'ok';
+        };
+        const sizes = [0, 1000, 65536, 65537, 3 * 1024 * 1024 + 5, 30 * 1024 * 1024];
+        const buffers = await Promise.all(sizes.map(size => contract.invoke('bytes', {size})));
+        return sizes.map((size, i) => check(buffers[i], size));)");
+    EXPECT_EQ(settle(r), R"(["ok","ok","ok","ok","ok","ok"])");
 }
 
 TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
