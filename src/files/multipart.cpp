@@ -42,7 +42,7 @@ FormBuilder& FormBuilder::file(std::string_view name, std::string_view file_name
 }
 
 FormBody FormBuilder::finish(std::string_view name, std::string_view file_name, std::string_view content_type,
-                             std::uint64_t data_length) && {
+                             std::uint64_t data_length) {
     file_header(name, file_name, content_type);
     return FormBody{boundary_, std::move(head_), data_length, "\r\n--" + boundary_ + "--\r\n"};
 }

@@ -28,7 +28,7 @@ public:
                       std::span<const std::uint8_t> data);
     // Ends the form with a file part whose data_length bytes are streamed between head and tail.
     FormBody finish(std::string_view name, std::string_view file_name, std::string_view content_type,
-                    std::uint64_t data_length) &&;
+                    std::uint64_t data_length);  // leaves the builder empty
 
 private:
     void file_header(std::string_view name, std::string_view file_name, std::string_view content_type);
