@@ -82,7 +82,7 @@ std::string add_seed(Node& node, int64_t owner, const DemoSeed& d) {
 
 int64_t add_user(Node& node, const char* name, const char* first, const char* bio, std::string_view avatar,
                  bool verified) {
-  static const std::string hash = hash_password(kDemoPassword);
+  static const std::string hash = hash_password(node.opt.demo_password);
   int64_t id = create_user(node.db, name, hash, std::string(name) + "@example.test");
   new_recovery_code(node.db, id);
   std::string avatar_name;
@@ -170,7 +170,7 @@ void load_demo(Node& node) {
   node.db.q("INSERT INTO campaigns (owner_id, seed_id, wallet_id, budget_cents, max_cpm_cents, created_at, ends_at)"
             " VALUES (?, ?, ?, 2000, 1500, ?, ?)", alice, image, alice_wallet, now() - kDay, now() + 6 * kDay).run();
   tx.commit();
-  std::cerr << "demo content loaded: users alice, bob and carol (password " << kDemoPassword << ")\n";
+  std::cerr << "demo content loaded: users alice, bob and carol (password " << node.opt.demo_password << ")\n";
 }
 
 }  // namespace qav

@@ -17,6 +17,8 @@ struct Options {
   int port = 8100;
   fs::path data;
   bool demo = false;
+  // The demo users' password: a setting, so nothing secret is built in.
+  std::string demo_password = "qav-demo-password";
   bool phone_required = false;
   bool test_hooks = false;
   bool no_scanner = false;

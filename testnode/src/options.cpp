@@ -11,12 +11,13 @@ fs::path default_data_dir() {
 }
 
 std::string usage() {
-  return "usage: qav-testnode [--host ADDR] [--port N] [--data DIR] [--demo]\n"
+  return "usage: qav-testnode [--host ADDR] [--port N] [--data DIR] [--demo] [--demo-password PW]\n"
          "                    [--phone-required] [--no-scanner] [--test-hooks]\n"
          "  --host ADDR       address to listen on (default 127.0.0.1)\n"
          "  --port N          port (default 8100; 0 picks a free one)\n"
          "  --data DIR        data folder (default $XDG_DATA_HOME/qav-testnode)\n"
          "  --demo            fill an empty node with demo users and posts\n"
+         "  --demo-password PW  the demo users' password (default qav-demo-password)\n"
          "  --phone-required  unverified accounts may not post or open exclusives\n"
          "  --no-scanner      report zip downloads as not virus-scanned\n"
          "  --test-hooks      enable the fault-injection endpoints under /_test/\n";
@@ -48,6 +49,11 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string>
       o.data = *v;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--demo-password") {
+      auto v = value();
+      if (!v) return std::unexpected(v.error());
+      if (v->size() < 8) return std::unexpected("the demo password needs at least 8 characters");
+      o.demo_password = *v;
     } else if (a == "--phone-required") {
       o.phone_required = true;
     } else if (a == "--no-scanner") {
