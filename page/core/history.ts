@@ -1,0 +1,85 @@
+// The back stack, tied to the web view's history so that the window's own back and forward (mouse
+// buttons, keys) step through routes like the views' back buttons do. Each pushed route adds one
+// history entry; the entries carry only their depth, the routes themselves stay here.
+import { HOME_ROUTE, type Route } from './routes';
+
+/** At most this many routes are remembered to go back to; the oldest is dropped. */
+export const MAX_BACK_STACK = 50;
+
+/** The part of the web view's history the navigator uses. */
+export interface HistoryPort {
+  pushState(state: unknown, unused: string): void;
+  back(): void;
+  go(delta: number): void;
+}
+
+export interface NavigateOptions {
+  /** Show the route without remembering the current one: going back skips it. */
+  replace?: boolean;
+}
+
+/** Shows a route in the centre; restoreScroll returns to where the user left it. */
+export type ShowRoute = (route: Route, restoreScroll: boolean) => void;
+
+export class Navigator {
+  /** Routes to return to, oldest first. */
+  readonly backStack: Route[] = [];
+  /** History entries this page pushed and that were not popped yet. */
+  private depth = 0;
+  /** Set while goHome unwinds the history: the one pop event that results is not a back step. */
+  private ignoreNextPop = false;
+
+  constructor(
+    private readonly history: HistoryPort,
+    private readonly show: ShowRoute,
+    private readonly current: () => Route,
+  ) {}
+
+  get historyDepth(): number {
+    return this.depth;
+  }
+
+  navigate(route: Route, options: NavigateOptions = {}): void {
+    if (!options.replace) {
+      this.backStack.push(this.current());
+      this.depth += 1;
+      this.history.pushState({ qav: this.depth }, '');
+      if (this.backStack.length > MAX_BACK_STACK) this.backStack.shift();
+    }
+    this.show(route, false);
+  }
+
+  goBack(): void {
+    if (this.depth > 0) {
+      // The pop event does the rest, exactly as for the window's own back button.
+      this.history.back();
+      return;
+    }
+    this.show(this.backStack.pop() ?? HOME_ROUTE, true);
+  }
+
+  goHome(): void {
+    this.backStack.length = 0;
+    if (this.depth > 0) {
+      this.ignoreNextPop = true;
+      this.history.go(-this.depth);
+      this.depth = 0;
+    }
+    this.show(HOME_ROUTE, false);
+  }
+
+  /** The web view's back or forward traversal. Forward counts as back: there is no forward list. */
+  onPop(): void {
+    if (this.ignoreNextPop) {
+      this.ignoreNextPop = false;
+      return;
+    }
+    this.depth = Math.max(0, this.depth - 1);
+    this.show(this.backStack.pop() ?? HOME_ROUTE, true);
+  }
+
+  /** Forgets every route to go back to (after a logout); the history entries stay. */
+  clear(): void {
+    this.backStack.length = 0;
+  }
+}
