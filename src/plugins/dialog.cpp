@@ -65,24 +65,15 @@ Reply save(const Args& args, Context& ctx) {
     return *chosen ? Json((*chosen)->string()) : Json(nullptr);
 }
 
-class DialogPlugin final : public shell::Plugin {
-public:
-    DialogPlugin() {
-        using shell::RunsOn;
-        table_.add({"message", RunsOn::async, message});
-        table_.add({"ask", RunsOn::async, ask});
-        table_.add({"open", RunsOn::async, open});
-        table_.add({"save", RunsOn::async, save});
-    }
-    std::string_view name() const override { return "dialog"; }
-    const shell::CommandTable& commands() const override { return table_; }
-
-private:
-    shell::CommandTable table_;
-};
-
 }  // namespace
 
-std::shared_ptr<shell::Plugin> make_dialog() { return std::make_shared<DialogPlugin>(); }
+std::shared_ptr<shell::Plugin> make_dialog() {
+    shell::CommandTable table;
+    table.add({"message", shell::RunsOn::async, message});
+    table.add({"ask", shell::RunsOn::async, ask});
+    table.add({"open", shell::RunsOn::async, open});
+    table.add({"save", shell::RunsOn::async, save});
+    return std::make_shared<shell::TablePlugin>("dialog", std::move(table));
+}
 
 }  // namespace qav::plugins

@@ -38,22 +38,13 @@ Reply reveal_item_in_dir(const Args& args, Context&) {
     return Json(nullptr);
 }
 
-class OpenerPlugin final : public shell::Plugin {
-public:
-    OpenerPlugin() {
-        table_.add({"open_url", shell::RunsOn::async, open_url});
-        table_.add({"reveal_item_in_dir", shell::RunsOn::async, reveal_item_in_dir});
-    }
-    std::string_view name() const override { return "opener"; }
-    std::string init_script() const override { return std::string(generated::opener_js); }
-    const shell::CommandTable& commands() const override { return table_; }
-
-private:
-    shell::CommandTable table_;
-};
-
 }  // namespace
 
-std::shared_ptr<shell::Plugin> make_opener() { return std::make_shared<OpenerPlugin>(); }
+std::shared_ptr<shell::Plugin> make_opener() {
+    shell::CommandTable table;
+    table.add({"open_url", shell::RunsOn::async, open_url});
+    table.add({"reveal_item_in_dir", shell::RunsOn::async, reveal_item_in_dir});
+    return std::make_shared<shell::TablePlugin>("opener", std::move(table), std::string(generated::opener_js));
+}
 
 }  // namespace qav::plugins

@@ -18,4 +18,19 @@ public:
     virtual const CommandTable& commands() const = 0;
 };
 
+// A plugin that is nothing but a name, its commands and perhaps a page script.
+class TablePlugin final : public Plugin {
+public:
+    TablePlugin(std::string name, CommandTable commands, std::string script = {})
+        : name_(std::move(name)), commands_(std::move(commands)), script_(std::move(script)) {}
+    std::string_view name() const override { return name_; }
+    std::string init_script() const override { return script_; }
+    const CommandTable& commands() const override { return commands_; }
+
+private:
+    std::string name_;
+    CommandTable commands_;
+    std::string script_;
+};
+
 }  // namespace qav::shell
