@@ -6,6 +6,14 @@ import { HOME_ROUTE, type Route } from './routes';
 /** At most this many routes are remembered to go back to; the oldest is dropped. */
 export const MAX_BACK_STACK = 50;
 
+/**
+ * At most this many history entries are pushed. Chromium-based web views keep 50 entries per window
+ * and silently drop the oldest; a back step (or goHome's unwinding) into a dropped entry goes
+ * nowhere and would leave the back button dead. Routes beyond this depth share the last entry, and
+ * once the entries are used up going back continues from the back stack alone.
+ */
+export const MAX_HISTORY_DEPTH = 48;
+
 /** The part of the web view's history the navigator uses. */
 export interface HistoryPort {
   pushState(state: unknown, unused: string): void;
@@ -42,9 +50,11 @@ export class Navigator {
   navigate(route: Route, options: NavigateOptions = {}): void {
     if (!options.replace) {
       this.backStack.push(this.current());
-      this.depth += 1;
-      this.history.pushState({ qav: this.depth }, '');
       if (this.backStack.length > MAX_BACK_STACK) this.backStack.shift();
+      if (this.depth < MAX_HISTORY_DEPTH) {
+        this.depth += 1;
+        this.history.pushState({ qav: this.depth }, '');
+      }
     }
     this.show(route, false);
   }

@@ -53,6 +53,8 @@ function renderLogin(route: Route, screen: HTMLDivElement): void {
     if (back && typeof back.name === 'string') navigate(back, { replace: true });
     else goHome();
   };
+  // The answer of a node the user has switched away from meanwhile belongs to no session here.
+  const sameNode = (node: string) => state.node === node;
   const namesBlank = () => {
     if (username.value.trim() !== '' && password.value !== '') return false;
     setStatus('Enter a username and password.', true);
@@ -63,9 +65,11 @@ function renderLogin(route: Route, screen: HTMLDivElement): void {
     if (namesBlank()) return;
     setBusy(true);
     setStatus('Logging in…');
+    const node = state.node;
     try {
       const typed = username.value.trim();
       const session = checkedSession(await client.login(typed, password.value), typed);
+      if (!sameNode(node)) return;
       await state.begin(session.user, session.token, stay.checked);
       showToast(`Welcome back, ${session.user}.`);
       void afterLogin();
@@ -86,10 +90,12 @@ function renderLogin(route: Route, screen: HTMLDivElement): void {
     }
     setBusy(true);
     setStatus('Creating your account…');
+    const node = state.node;
     try {
       const typed = username.value.trim();
       const answer = await client.register(typed, password.value, email.value);
       const session = checkedSession(answer, typed);
+      if (!sameNode(node)) return;
       await state.begin(session.user, session.token, stay.checked);
       password.value = '';
       if (typeof answer.recovery_code === 'string' && answer.recovery_code !== '') {

@@ -1,7 +1,8 @@
-// The back stack over a history that behaves like the web view's: entries, an index, and one
-// asynchronous pop event per traversal.
+// The back stack over a history that behaves like a Chromium web view's: entries, an index, one
+// asynchronous pop event per traversal, at most 50 entries (the oldest are dropped), and a
+// traversal out of range that does nothing.
 import { describe, expect, it } from 'vitest';
-import { MAX_BACK_STACK, Navigator } from '../../page/core/history';
+import { MAX_BACK_STACK, MAX_HISTORY_DEPTH, Navigator } from '../../page/core/history';
 import { HOME_ROUTE, type Route } from '../../page/core/routes';
 
 class FakeHistory {
@@ -12,6 +13,10 @@ class FakeHistory {
   pushState(state: unknown): void {
     this.entries.splice(this.index + 1, Infinity, state);
     this.index += 1;
+    if (this.entries.length > 50) {
+      this.entries.shift();
+      this.index -= 1;
+    }
   }
 
   back(): void {
@@ -19,8 +24,8 @@ class FakeHistory {
   }
 
   go(delta: number): void {
-    const target = Math.min(this.entries.length - 1, Math.max(0, this.index + delta));
-    if (target === this.index) return;
+    const target = this.index + delta;
+    if (delta === 0 || target < 0 || target >= this.entries.length) return;
     this.index = target;
     queueMicrotask(() => this.onpop());
   }
@@ -42,22 +47,37 @@ function setup() {
 const seed = (n: number): Route => ({ name: 'seed', id: `s${n}` });
 
 describe('Navigator', () => {
-  it('keeps the 50 latest routes after 51 navigations, and steps back through them to the home feed', async () => {
+  it('keeps the 50 latest routes after 51 navigations, and steps back through all of them to the home feed', async () => {
     const { history, nav, settle, current } = setup();
     for (let n = 1; n <= 51; n += 1) nav.navigate(seed(n));
     expect(nav.backStack).toHaveLength(MAX_BACK_STACK);
     expect(nav.backStack[0]).toEqual(seed(1));
-    expect(history.index).toBe(51);
-    for (let step = 0; step < 50; step += 1) {
+    // The history holds no more entries than the web view keeps.
+    expect([history.entries.length, nav.historyDepth]).toEqual([MAX_HISTORY_DEPTH + 1, MAX_HISTORY_DEPTH]);
+    // The window's back button, as long as there are entries; then the views' back buttons.
+    for (let n = 50; n > 50 - MAX_HISTORY_DEPTH; n -= 1) {
       history.back();
       await settle();
+      expect(current()).toEqual(seed(n));
     }
-    expect(current()).toEqual(seed(1));
+    expect([history.index, nav.historyDepth]).toEqual([0, 0]);
+    for (let n = 50 - MAX_HISTORY_DEPTH; n >= 1; n -= 1) {
+      nav.goBack();
+      await settle();
+      expect(current()).toEqual(seed(n));
+    }
     expect(nav.backStack).toEqual([]);
-    expect([history.index, nav.historyDepth]).toEqual([1, 1]);
     nav.goBack();
-    await settle();
     expect(current()).toEqual(HOME_ROUTE);
+  });
+
+  it('goHome from more routes than history entries still unwinds every entry', async () => {
+    const { history, nav, shown, settle } = setup();
+    for (let n = 1; n <= 60; n += 1) nav.navigate(seed(n));
+    shown.length = 0;
+    nav.goHome();
+    await settle();
+    expect(shown).toEqual([{ route: HOME_ROUTE, restore: false }]);
     expect([history.index, nav.historyDepth]).toEqual([0, 0]);
   });
 
