@@ -44,8 +44,7 @@ void add_asset(const std::string& path, const std::string& bytes) {
 
 // The contract page built by Vite, plus files that exercise the app protocol's lookups.
 void load_assets() {
-    const char* dir = std::getenv("QAV_CONTRACT_PAGE");
-    if (dir == nullptr) throw std::runtime_error("QAV_CONTRACT_PAGE is not set");
+    const char* dir = QAV_CONTRACT_PAGE;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -64,10 +63,8 @@ void load_assets() {
                                             stored_bytes[i].size()}});
 }
 
-}  // namespace
 
-void WebViewTest::SetUpTestSuite() {
-    if (the_app) return;
+std::string open_app() {
     static std::string home = [] {
         char pattern[] = "/tmp/qav-webview-XXXXXX";
         return std::string(mkdtemp(pattern));
@@ -83,17 +80,23 @@ void WebViewTest::SetUpTestSuite() {
         .commands(test_commands())
         .flavor({.automation = false, .console_to_stderr = true, .dialogs = nullptr});
     auto built = std::move(builder).build(std::move(context));
-    ASSERT_TRUE(built.has_value()) << built.error();
+    if (!built) return built.error();
     the_app = std::move(*built);
     set_test_channel_sink(the_app->window().channels());
     // Scripts run before the start page has loaded land in the empty document that it replaces.
-    bool ready = false;
-    for (int attempt = 0; attempt < 200 && !ready; ++attempt) {
-        auto r = page("return location.origin === 'qav://app' && !!window.contract;", std::chrono::seconds(2));
-        ready = r && *r == shell::Json(true);
-        if (!ready) page("await new Promise(r => setTimeout(r, 50));", std::chrono::milliseconds(100));
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        auto r = WebViewTest::page("return location.origin === 'qav://app' && !!window.contract;", std::chrono::seconds(2));
+        if (r && *r == shell::Json(true)) return {};
+        WebViewTest::page("await new Promise(r => setTimeout(r, 50));", std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(ready) << "the contract page did not load";
+    return "the contract page did not load";
+}
+
+}  // namespace
+
+void WebViewTest::SetUp() {
+    static const std::string failure = open_app();
+    ASSERT_EQ(failure, "") << "the test window could not be opened";
 }
 
 shell::App& WebViewTest::app() { return *the_app; }

@@ -12,8 +12,9 @@
 namespace qav::test {
 
 class WebViewTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite();
+public:
+    // Opens the window once per process; a failure fails the test rather than skipping it.
+    void SetUp() override;
     // Runs an async function body in the page; its awaited value as JSON, or the thrown text.
     static std::expected<shell::Json, std::string> page(const std::string& body,
                                                         std::chrono::milliseconds limit = std::chrono::seconds(20));
