@@ -21,7 +21,7 @@ declare global {
   }
 }
 
-describe.skipIf(!existsSync(CHROMIUM))('page helpers in Chromium', { timeout: 60_000 }, () => {
+describe.skipIf(!existsSync(CHROMIUM) && !process.env.QAV_TESTS_REQUIRE_ALL)('page helpers in Chromium', { timeout: 60_000 }, () => {
   let server: ViteDevServer;
   let browser: Browser;
   let page: Page;

@@ -24,7 +24,7 @@ function startNode(dataDir: string): Promise<{ child: ChildProcess; url: string 
   });
 }
 
-describe.skipIf(!existsSync(BINARY))('NodeClient against the test node', { timeout: 30_000 }, () => {
+describe.skipIf(!existsSync(BINARY) && !process.env.QAV_TESTS_REQUIRE_ALL)('NodeClient against the test node', { timeout: 30_000 }, () => {
   let node: ChildProcess | undefined;
   let dataDir = '';
   const client = new NodeClient();
