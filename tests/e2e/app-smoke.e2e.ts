@@ -1,0 +1,83 @@
+// The real application: the test build of the executable, driven by WebKitWebDriver under a virtual
+// display, shows its embedded login view, logs in against a local test node through the shell's
+// HTTP proxy, and on the next start finds the login again in the credential store.
+import type { ChildProcess } from 'node:child_process';
+import { createWriteStream, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { APP_TEST_BUILD, ARTIFACTS } from './paths';
+import { startProcess, stopProcess } from './processes';
+import { startTestNode, type TestNode } from './testnode';
+import { Session, freePort, waitForDriver } from './webdriver';
+
+const DRIVER = '/usr/bin/WebKitWebDriver';
+const ready = existsSync(APP_TEST_BUILD) && existsSync(DRIVER) && Boolean(process.env.DISPLAY);
+
+describe.skipIf(!ready)('the real application', { timeout: 120_000 }, () => {
+  let node: TestNode;
+  let driver: ChildProcess | undefined;
+  let base = '';
+  const sessions = new Set<Session>();
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    node = await startTestNode();
+    const port = await freePort();
+    driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1']);
+    // The driver's output carries the application's console: kept for a failed run.
+    const log = createWriteStream(`${ARTIFACTS}/app-smoke.log`);
+    driver.stdout?.pipe(log);
+    driver.stderr?.pipe(log);
+    base = `http://127.0.0.1:${port}`;
+    await waitForDriver(base, () => driver?.exitCode === null);
+  });
+
+  afterAll(async () => {
+    for (const session of sessions) await session.close().catch(() => {});
+    await stopProcess(driver);
+    await node?.stop();
+  });
+
+  async function startApp(): Promise<Session> {
+    const session = await Session.start(base, { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } });
+    sessions.add(session);
+    return session;
+  }
+
+  async function quit(session: Session): Promise<void> {
+    sessions.delete(session);
+    await session.close();
+  }
+
+  const routeShown = (session: Session) =>
+    session.execute<string | null>("return document.querySelector('.centre > .screen')?.dataset.route ?? null");
+
+  it('logs in from its embedded login view and keeps the login for the next start', async () => {
+    const user = 'smoke_user';
+    await node.register(user, 'smoke password');
+
+    let app = await startApp();
+    expect(await app.waitFor<string>("return document.querySelector('#login-user') && location.href", 'the login view'))
+      .toMatch(/^qav:\/\/app\//);
+    const nodeField = await app.find('input[placeholder="or another node\'s address"]');
+    await app.type(nodeField, node.url);
+    await app.click(await app.findByXPath("//main//button[normalize-space()='Use']"));
+    await app.waitFor(`return document.querySelector('.status')?.textContent === 'Using node ${node.url}.'`, 'the node switch');
+    await app.type(await app.find('#login-user'), user);
+    await app.type(await app.find('#login-password'), 'smoke password');
+    await app.click(await app.findByXPath("//main//button[normalize-space()='Log in']"));
+    const account = await app.waitFor<string>(
+      "return document.querySelector('.left-rail .account, .topbar')?.textContent.includes('@smoke_user') && document.querySelector('#toast')?.textContent",
+      'the logged-in chrome');
+    expect(account).toBe(`Welcome back, ${user}.`);
+    expect(await routeShown(app)).toBe('feed');
+    writeFileSync(`${ARTIFACTS}/app-logged-in.png`, await app.screenshot());
+    await quit(app);
+
+    app = await startApp();
+    await app.waitFor("return document.querySelector('.centre > .screen') !== null", 'the first route');
+    await app.waitFor("return document.body.textContent.includes('@smoke_user')", 'the restored login');
+    expect(await routeShown(app)).toBe('feed');
+    writeFileSync(`${ARTIFACTS}/app-restored.png`, await app.screenshot());
+    await quit(app);
+  });
+});
