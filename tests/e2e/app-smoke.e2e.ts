@@ -10,9 +10,10 @@ import { startTestNode, type TestNode } from './testnode';
 import { Session, freePort, waitForDriver } from './webdriver';
 
 const DRIVER = '/usr/bin/WebKitWebDriver';
+// Outside tests/e2e/run (which provides all of this) the test skips when something is missing.
 const ready = existsSync(APP_TEST_BUILD) && existsSync(DRIVER) && Boolean(process.env.DISPLAY);
 
-describe.skipIf(!ready)('the real application', { timeout: 120_000 }, () => {
+describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real application', { timeout: 120_000 }, () => {
   let node: TestNode;
   let driver: ChildProcess | undefined;
   let base = '';
