@@ -1,5 +1,6 @@
 // The reference for the start-up benchmark: a bare GTK + WebKitGTK window of the same size showing
-// the same page from a custom scheme, served uncompressed from the page build on disk.
+// the same page from a custom scheme, served uncompressed from the page build on disk, on the same
+// black background.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -45,6 +46,13 @@ int main(int argc, char** argv) {
     GtkWidget* view = webkit_web_view_new_with_context(context);
     GdkRGBA black{0, 0, 0, 1};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &black);
+    // Black before the page paints, as in the application, so the probe sees the page and not the
+    // window's theme colour.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: #000; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://app/");
