@@ -23,8 +23,9 @@ function checkedSession(answer: LoginAnswer | null, typedName: string): { user: 
 function renderLogin(route: Route, screen: HTMLDivElement): void {
   const { client, state } = app();
 
+  // spellcheck as the text "false": el drops attributes whose value is false.
   const username = el('input#login-user', {
-    type: 'text', placeholder: 'username', autocomplete: 'username', autocapitalize: 'off', spellcheck: false,
+    type: 'text', placeholder: 'username', autocomplete: 'username', autocapitalize: 'off', spellcheck: 'false',
   });
   const password = el('input#login-password', { type: 'password', placeholder: 'password', autocomplete: 'current-password' });
   const stay = el('input#login-stay', { type: 'checkbox', checked: state.prefs.stayLoggedIn });
@@ -33,7 +34,7 @@ function renderLogin(route: Route, screen: HTMLDivElement): void {
   const logInButton = el('button.btn.block', { type: 'button' }, 'Log in');
   const createButton = el('button.btn.secondary.block', { type: 'button' }, 'Create account');
   const nodeLine = el('div.small.muted');
-  const nodeField = el('input.grow', { type: 'text', placeholder: "or another node's address", spellcheck: false });
+  const nodeField = el('input.grow', { type: 'text', placeholder: "or another node's address", spellcheck: 'false' });
 
   const setStatus = (text: string, isError = false) => {
     status.textContent = text;
