@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/utf8.hpp"
 
@@ -16,8 +17,10 @@ constexpr long connect_timeout_ms = 20'000;
 
 struct Transfer {
     const HttpPost* request;
+    CURL* easy;
     std::string received;
     std::optional<StreamError> stream_error;
+    bool answered = false;  // the headers of a final (not 1xx) response have all arrived
 };
 
 size_t on_read(char* buffer, size_t size, size_t count, void* user) {
@@ -26,6 +29,17 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
     if (n) return *n;
     transfer->stream_error = std::move(n.error());
     return CURL_READFUNC_ABORT;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) transfer->answered = true;
+    }
+    return size * count;
 }
 
 size_t on_write(char* data, size_t size, size_t count, void* user) {
@@ -65,6 +79,8 @@ void setup(CURL* easy, const HttpPost& request, Transfer& transfer, curl_slist* 
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(upload_chunk));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -91,13 +107,17 @@ std::expected<HttpResponse, PostFailure> http_post(const HttpPost& request) {
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return std::unexpected(PostFailure{"the HTTP client could not be started", true});
-    Transfer transfer{&request, {}, {}};
+    Transfer transfer{&request, easy.get(), {}, {}};
     auto headers = header_list(request);
     char errors[CURL_ERROR_SIZE] = {};
     setup(easy.get(), request, transfer, headers.get(), errors);
     CURLcode code = curl_easy_perform(easy.get());
     if (transfer.stream_error) return std::unexpected(PostFailure{transfer.stream_error->text});
-    if (code != CURLE_OK) return std::unexpected(PostFailure{errors[0] ? errors : curl_easy_strerror(code)});
+    if (code != CURLE_OK && !transfer.answered)
+        return std::unexpected(PostFailure{errors[0] ? errors : curl_easy_strerror(code)});
+    // The node answered but its body broke off: the answer stands, with no text. Reporting it as
+    // a transport failure would make the page post the seed a second time.
+    if (code != CURLE_OK) transfer.received.clear();
     long status = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     const char* type = nullptr;

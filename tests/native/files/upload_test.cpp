@@ -52,7 +52,16 @@ public:
             std::lock_guard lock(mutex_);
             received_.push_back(std::move(r));
             res.status = status;
-            res.set_content(answer, "application/json");
+            if (!break_body) {
+                res.set_content(answer, "application/json");
+                return;
+            }
+            // Announces the whole answer, sends its first bytes, then drops the connection.
+            res.set_content_provider(answer.size(), "application/json",
+                                     [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         sink.write(answer.data(), 3);
+                                         return false;
+                                     });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -70,6 +79,7 @@ public:
 
     int status = 201;
     std::string answer = R"({"id":"s1"})";
+    bool break_body = false;
 
 private:
     httplib::Server server_;
@@ -261,6 +271,16 @@ TEST(UploadSeed, HttpErrorsAreResultsWithTheNodesBody) {
     auto args = upload_args(node.url());
     args["text"] = "hello";
     EXPECT_EQ(h.json("upload_seed", args), (nlohmann::json{{"status", 500}, {"body", R"({"detail":"disk full"})"}}));
+    EXPECT_EQ(h.sink->messages().size(), 2u);
+}
+
+TEST(UploadSeed, AnAnswerWhoseBodyBreaksOffKeepsItsStatus) {
+    Harness h;
+    RecordingNode node;
+    node.break_body = true;
+    auto args = upload_args(node.url());
+    args["text"] = "hello";
+    EXPECT_EQ(h.json("upload_seed", args), (nlohmann::json{{"status", 201}, {"body", ""}}));
     EXPECT_EQ(h.sink->messages().size(), 2u);
 }
 
