@@ -15,7 +15,7 @@ ProgressChannel::ProgressChannel(std::uint32_t id, std::shared_ptr<ChannelSink> 
 
 std::uint32_t ProgressChannel::id() const { return state_->id; }
 
-void ProgressChannel::send(const nlohmann::json& message) const {
+void ProgressChannel::send(const nlohmann::ordered_json& message) const {
     state_->sink->deliver(state_->id, state_->next.fetch_add(1), message.dump());
 }
 

@@ -25,7 +25,7 @@ public:
     ProgressChannel(std::uint32_t id, std::shared_ptr<ChannelSink> sink);
 
     std::uint32_t id() const;
-    void send(const nlohmann::json& message) const;
+    void send(const nlohmann::ordered_json& message) const;
 
 private:
     struct State;

@@ -11,7 +11,8 @@
 
 namespace qav::shell {
 
-using Json = nlohmann::json;
+// Objects keep the order in which their members were set, so replies read as they were written.
+using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 using Payload = std::variant<Json, Bytes>;
 using Reply = std::expected<Payload, std::string>;

@@ -71,8 +71,11 @@ TEST(PickedRegistry, SameFileTwiceGivesTwoHandlesAndForgettingOneKeepsTheOther) 
     EXPECT_EQ(first->id, "f0");
     EXPECT_EQ(second->id, "f1");
     EXPECT_EQ(files::to_json(*first),
-              (nlohmann::json{{"id", "f0"}, {"name", "Photo.JPG"}, {"size", 3}, {"mime", "image/jpeg"},
-                              {"online_only", false}}));
+              (shell::Json{{"id", "f0"}, {"name", "Photo.JPG"}, {"size", 3}, {"mime", "image/jpeg"},
+                           {"online_only", false}}));
+    // The page sees the members in this order too.
+    EXPECT_EQ(files::to_json(*first).dump(),
+              R"({"id":"f0","name":"Photo.JPG","size":3,"mime":"image/jpeg","online_only":false})");
 
     EXPECT_EQ(h.json("forget_picked", {{"id", "f0"}}), nullptr);
     EXPECT_EQ(h.json("forget_picked", {{"id", "f0"}}), nullptr);       // twice

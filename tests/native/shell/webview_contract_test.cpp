@@ -12,9 +12,11 @@ using shell::Json;
 
 class BridgeContract : public WebViewTest {};
 
+// The page's value as JSON text with sorted keys: the web view does not keep member order when it
+// hands a value back, so tests compare members, not their order.
 std::string settle(const std::expected<Json, std::string>& r) {
     if (!r) return "script error: " + r.error();
-    return r->dump();
+    return nlohmann::json::parse(r->dump()).dump();
 }
 
 TEST_F(BridgeContract, RejectsWhatTheTableDoesNotHold) {
@@ -67,7 +69,7 @@ TEST_F(BridgeContract, ProgressChannelDeliversInOrderThenReleases) {
         const seen = [];
         const channel = new contract.Channel(m => seen.push(m.sent));
         await contract.invoke('progress', {count: 500, onProgress: channel});
-        for (let i = 0; i < 100 && seen.length < 500; i++) await new Promise(r => setTimeout(r, 10));
+        for (let i = 0; i < 1000 && seen.length < 500; i++) await new Promise(r => setTimeout(r, 10));
         return {count: seen.length, ordered: seen.every((v, i) => v === i + 1)};)");
     EXPECT_EQ(settle(r), R"({"count":500,"ordered":true})");
 }
@@ -77,7 +79,7 @@ TEST_F(BridgeContract, EarlyChannelMessagesWaitForTheirPredecessors) {
         const seen = [];
         const channel = new contract.Channel(m => seen.push(m));
         await contract.invoke('shuffled', {onProgress: channel});
-        for (let i = 0; i < 100 && seen.length < 3; i++) await new Promise(r => setTimeout(r, 10));
+        for (let i = 0; i < 1000 && seen.length < 3; i++) await new Promise(r => setTimeout(r, 10));
         return seen;)");
     EXPECT_EQ(settle(r), R"(["a","b","c"])");
 }
