@@ -16,7 +16,7 @@ afterEach(() => {
 });
 
 describe('el', () => {
-  it('is typed by its tag and reads classes and id from the spec', () => {
+  it('is typed by its tag and reads classes and id from its selector', () => {
     const button = el('button.btn.secondary.block', 'Save');
     expectTypeOf(button).toEqualTypeOf<HTMLButtonElement>();
     expectTypeOf(el('div#toast')).toEqualTypeOf<HTMLDivElement>();
