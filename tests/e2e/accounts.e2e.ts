@@ -1,31 +1,11 @@
 // Logging in, creating an account and choosing the node, as a user clicks through the login view
 // in Chromium against a real test node.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, openApp, routeShown, uniqueUser, type AppPage } from './browser';
-import { PAGE_DIST } from './paths';
-import { serveStatic, type Site } from './static-server';
-import { startTestNode, type TestNode } from './testnode';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { routeShown, uniqueUser } from './browser';
+import { useScenario } from './scenario';
 
-let node: TestNode;
-let site: Site;
-let browser: Browser;
-let app: AppPage | undefined;
-
-beforeAll(async () => {
-  [node, site, browser] = await Promise.all([startTestNode(), serveStatic(PAGE_DIST), launchChromium()]);
-});
-
-afterEach(async () => {
-  await app?.close();
-  expect(app?.offsite ?? []).toEqual([]);
-  app = undefined;
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await Promise.all([node?.stop(), site?.stop()]);
-});
+const scenario = useScenario();
 
 // Buttons of the view in the centre (the chrome has a "Log in" of its own).
 const button = (page: Page, name: string) => page.locator('.centre').getByRole('button', { name, exact: true });
@@ -38,7 +18,7 @@ async function fillLogin(page: Page, user: string, password: string) {
 
 describe('the login view', () => {
   it('creates an account, insists on the recovery code and lands on the wallet', async () => {
-    app = await openApp(browser, site.url, { node: node.url });
+    const app = await scenario.open();
     const { page } = app;
     await expect.poll(() => routeShown(page).getAttribute('data-route')).toBe('login');
     const user = uniqueUser('reg');
@@ -61,13 +41,13 @@ describe('the login view', () => {
   });
 
   it('keeps a failed registration\'s password, empties a failed login\'s, and checks length only for new accounts', async () => {
-    app = await openApp(browser, site.url, { node: node.url });
+    const app = await scenario.open();
     const { page } = app;
     const user = uniqueUser('pw');
-    await node.register(user, 'the right one');
+    await scenario.node.register(user, 'the right one');
     const sent: string[] = [];
     page.on('request', (request) => {
-      if (request.url().startsWith(node.url)) sent.push(new URL(request.url()).pathname);
+      if (request.url().startsWith(scenario.node.url)) sent.push(new URL(request.url()).pathname);
     });
 
     await fillLogin(page, '   ', 'whatever1');
@@ -100,27 +80,27 @@ describe('the login view', () => {
   });
 
   it('refuses a node address without a scheme and keeps the node; the node buttons switch it', async () => {
-    app = await openApp(browser, site.url, { node: node.url });
+    const app = await scenario.open();
     const { page } = app;
     const user = uniqueUser('nd');
-    await node.register(user, 'the right one');
+    await scenario.node.register(user, 'the right one');
     const nodeLine = page.locator('.box .small.muted').filter({ hasText: /^Node: / });
     const nodeField = page.getByPlaceholder("or another node's address");
-    expect([await nodeLine.textContent(), await nodeField.inputValue()]).toEqual([`Node: ${node.url}`, node.url]);
+    expect([await nodeLine.textContent(), await nodeField.inputValue()]).toEqual([`Node: ${scenario.node.url}`, scenario.node.url]);
 
     const opened = app.context.waitForEvent('page');
     await button(page, 'Forgot password?').click();
     const reset = await opened;
-    expect(reset.url()).toBe(`${node.url}/reset`);
+    expect(reset.url()).toBe(`${scenario.node.url}/reset`);
     // A tab in the background gets its frames throttled: back to the window, as the user would.
     await reset.close();
     expect(await status(page).textContent()).toBe('Reset your password in the browser, then log in here with the new one.');
 
-    const withoutScheme = node.url.replace('http://', '');
+    const withoutScheme = scenario.node.url.replace('http://', '');
     await nodeField.fill(withoutScheme);
     await button(page, 'Use').click();
     expect(await status(page).textContent()).toBe('Enter a node address starting with http:// or https://.');
-    expect([await nodeLine.textContent(), await nodeField.inputValue()]).toEqual([`Node: ${node.url}`, withoutScheme]);
+    expect([await nodeLine.textContent(), await nodeField.inputValue()]).toEqual([`Node: ${scenario.node.url}`, withoutScheme]);
 
     await fillLogin(page, user, 'typed before');
     await button(page, 'Live node').click();
@@ -130,25 +110,25 @@ describe('the login view', () => {
     await button(page, 'Local test node').click();
     expect(await nodeField.inputValue()).toBe('http://127.0.0.1:8100');
 
-    await nodeField.fill(`${node.url}/`);
+    await nodeField.fill(`${scenario.node.url}/`);
     await nodeField.press('Enter');
-    expect(await nodeLine.textContent()).toBe(`Node: ${node.url}`);
+    expect(await nodeLine.textContent()).toBe(`Node: ${scenario.node.url}`);
     await fillLogin(page, user, 'the right one');
     await button(page, 'Log in').click();
     await expect.poll(() => routeShown(page).getAttribute('data-route')).toBe('feed');
   });
 
   it('a login answered after the user switched nodes starts no session', async () => {
-    app = await openApp(browser, site.url, { node: node.url });
+    const app = await scenario.open();
     const { page } = app;
     const user = uniqueUser('sw');
-    await node.register(user, 'the right one');
+    await scenario.node.register(user, 'the right one');
     // The node's answer is held back until the user has switched nodes.
     let arrived: () => void = () => {};
     const held = new Promise<void>((resolve) => { arrived = resolve; });
     let release: () => void = () => {};
     const released = new Promise<void>((resolve) => { release = resolve; });
-    await page.route(`${node.url}/auth/login`, async (route) => {
+    await page.route(`${scenario.node.url}/auth/login`, async (route) => {
       arrived();
       await released;
       await route.continue();

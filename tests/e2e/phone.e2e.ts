@@ -1,33 +1,11 @@
 // A node that asks for a verified phone before posting, with its test hooks: the posting gate,
 // the node's own verification page, and a login that expires while a view is shown.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, openApp, routeShown, screenshot, uniqueUser, type AppPage } from './browser';
-import { PAGE_DIST } from './paths';
-import { serveStatic, type Site } from './static-server';
-import { startTestNode, type TestNode } from './testnode';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { routeShown, screenshot, uniqueUser } from './browser';
+import { useScenario } from './scenario';
 
-let node: TestNode;
-let site: Site;
-let browser: Browser;
-let app: AppPage | undefined;
-
-beforeAll(async () => {
-  [node, site, browser] = await Promise.all([
-    startTestNode({ phoneRequired: true, testHooks: true }), serveStatic(PAGE_DIST), launchChromium(),
-  ]);
-});
-
-afterEach(async () => {
-  await app?.close();
-  expect(app?.offsite ?? []).toEqual([]);
-  app = undefined;
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await Promise.all([node?.stop(), site?.stop()]);
-});
+const scenario = useScenario({ phoneRequired: true, testHooks: true });
 
 const route = (page: Page) => routeShown(page).getAttribute('data-route');
 const toast = (page: Page) => page.locator('#toast').textContent();
@@ -40,7 +18,7 @@ async function returnToWindow(page: Page) {
 }
 
 async function statusRequests(): Promise<number> {
-  const counters = (await node.counters()) as { requests?: Record<string, number> };
+  const counters = (await scenario.node.counters()) as { requests?: Record<string, number> };
   return counters.requests?.['GET /verify/status'] ?? 0;
 }
 
@@ -53,10 +31,10 @@ async function logIn(page: Page, user: string, password: string) {
 
 describe('on a node that requires a verified phone', () => {
   it('the Post button asks for verification, opens the node\'s page, and notices the return to the window', async () => {
-    app = await openApp(browser, site.url, { node: node.url });
+    const app = await scenario.open();
     const { page, context } = app;
     const user = uniqueUser('ph');
-    await node.register(user, 'the right one');
+    await scenario.node.register(user, 'the right one');
     await logIn(page, user, 'the right one');
 
     await page.locator('.left-rail .postbtn').click();
@@ -69,7 +47,7 @@ describe('on a node that requires a verified phone', () => {
     await sheet.getByRole('button', { name: 'Verify my phone' }).click();
     const verifyPage = await opened;
     await verifyPage.waitForLoadState();
-    expect(verifyPage.url()).toMatch(new RegExp(`^${node.url}/verify/phone\\?t=`));
+    expect(verifyPage.url()).toMatch(new RegExp(`^${scenario.node.url}/verify/phone\\?t=`));
     expect(await toast(page)).toBe('Opening phone verification…');
 
     // Back in the window before finishing: the node is asked, and nothing changes.
@@ -94,15 +72,15 @@ describe('on a node that requires a verified phone', () => {
   });
 
   it('an expired login shows the toast and the login view, which returns to the view left', async () => {
-    app = await openApp(browser, site.url, { node: node.url });
+    const app = await scenario.open();
     const { page } = app;
     const user = uniqueUser('ex');
-    await node.register(user, 'the right one');
+    await scenario.node.register(user, 'the right one');
     await logIn(page, user, 'the right one');
     await page.locator('.left-rail [data-nav="wallet"]').click();
     expect(await route(page)).toBe('wallet');
 
-    await node.hook('expire', { username: user });
+    await scenario.node.hook('expire', { username: user });
     await page.locator('.left-rail .postbtn').click();
     await expect.poll(() => route(page)).toBe('login');
     expect(await toast(page)).toBe('Your session has expired. Please log in again.');

@@ -1,32 +1,12 @@
 // The frame and the navigation as a user clicks through them: which rails and bars show at each
 // window width, the window's back button through a full back stack, and going home.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, openApp, routeShown, screenshot, uniqueUser, type AppPage } from './browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { routeShown, screenshot, uniqueUser, type AppPage } from './browser';
 import { MAX_HISTORY_DEPTH } from '../../page/core/history';
-import { PAGE_DIST } from './paths';
-import { serveStatic, type Site } from './static-server';
-import { startTestNode, type TestNode } from './testnode';
+import { useScenario } from './scenario';
 
-let node: TestNode;
-let site: Site;
-let browser: Browser;
-let app: AppPage | undefined;
-
-beforeAll(async () => {
-  [node, site, browser] = await Promise.all([startTestNode(), serveStatic(PAGE_DIST), launchChromium()]);
-});
-
-afterEach(async () => {
-  await app?.close();
-  expect(app?.offsite ?? []).toEqual([]);
-  app = undefined;
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await Promise.all([node?.stop(), site?.stop()]);
-});
+const scenario = useScenario();
 
 /** The route shown, as the chrome names it: the active item of the left rail, or the route name. */
 async function where(page: Page): Promise<string> {
@@ -35,9 +15,9 @@ async function where(page: Page): Promise<string> {
 }
 
 async function loggedInApp(width = 1300): Promise<AppPage> {
-  const opened = await openApp(browser, site.url, { node: node.url, width });
+  const opened = await scenario.open({ width });
   const user = uniqueUser('sh');
-  await node.register(user, 'the right one');
+  await scenario.node.register(user, 'the right one');
   await opened.page.getByLabel('Username').fill(user);
   await opened.page.getByLabel('Password').fill('the right one');
   await opened.page.getByLabel('Password').press('Enter');
@@ -49,11 +29,11 @@ describe('the frame', () => {
   const shown = (page: Page) => Promise.all(['.topbar', '.bottombar', '.left-rail', '.right-rail'].map((s) => page.locator(s).isVisible()));
 
   it('shows the bars on narrow windows and the rails on wide ones; no bottom bar on the login view', async () => {
-    app = await openApp(browser, site.url, { node: node.url, width: 400 });
+    let app = await scenario.open({ width: 400 });
     const { page } = app;
     // [top bar, bottom bar, left rail, right rail]
     expect(await shown(page)).toEqual([true, false, false, false]);
-    expect(await page.locator('.topbar').textContent()).toContain(node.url.replace('http://', ''));
+    expect(await page.locator('.topbar').textContent()).toContain(scenario.node.url.replace('http://', ''));
     await screenshot(page, 'login-400');
     await page.setViewportSize({ width: 1300, height: 800 });
     expect(await shown(page)).toEqual([false, false, true, true]);
@@ -86,7 +66,7 @@ describe('navigation', () => {
   }
 
   it('steps back with the window\'s back button through every history entry after 51 navigations', async () => {
-    app = await loggedInApp();
+    const app = await loggedInApp();
     const { page } = app;
     const visited = await clickNav(page, 51);
     expect(await where(page)).toBe(visited[50]);
@@ -100,7 +80,7 @@ describe('navigation', () => {
   });
 
   it('goes home in one step from deep in the stack, rendering the home feed once', async () => {
-    app = await loggedInApp();
+    const app = await loggedInApp();
     const { page } = app;
     await clickNav(page, 55);
     await page.evaluate(() => {
