@@ -9,4 +9,4 @@ build:
 bench:
 	bench/run
 install: build
-	cmake --install build
+	cmake --install build --strip
