@@ -6,15 +6,12 @@
 #include "files/picked_video_info.hpp"
 #include "files/read_picked.hpp"
 #include "files/upload.hpp"
+#include "shell/command_kit.hpp"
 
 namespace qav::files {
 namespace {
 
-using shell::fail;
-using shell::Json;
-using shell::optional;
-using shell::parse;
-using shell::required;
+using namespace shell::kit;
 
 Picked& picked_of(shell::Context& ctx) { return ctx.state.get<Picked>(); }
 

@@ -1,17 +1,12 @@
 #include "plugins/dialog.hpp"
 
+#include "shell/command_kit.hpp"
 #include "shell/dialogs.hpp"
 
 namespace qav::plugins {
 namespace {
 
-using shell::Args;
-using shell::Context;
-using shell::Json;
-using shell::Reply;
-using shell::fail;
-using shell::optional;
-using shell::required;
+using namespace shell::kit;
 
 std::vector<shell::FileFilter> filters_of(const Json& value) {
     std::vector<shell::FileFilter> filters;

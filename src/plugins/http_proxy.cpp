@@ -6,19 +6,14 @@
 #include <mutex>
 
 #include "plugins/http_transfer.hpp"
+#include "shell/command_kit.hpp"
 #include "shell/grant.hpp"
 #include "shell/runtime.hpp"
 
 namespace qav::plugins {
 namespace {
 
-using shell::Args;
-using shell::Context;
-using shell::Json;
-using shell::Reply;
-using shell::fail;
-using shell::optional;
-using shell::required;
+using namespace shell::kit;
 
 std::string decode_base64(const std::string& text) {
     gsize length = 0;

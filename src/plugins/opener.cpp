@@ -1,6 +1,7 @@
 #include "plugins/opener.hpp"
 
 #include "platform/launch.hpp"
+#include "shell/command_kit.hpp"
 #include "shell/grant.hpp"
 
 namespace qav::generated {
@@ -10,13 +11,7 @@ extern const std::string_view opener_js;
 namespace qav::plugins {
 namespace {
 
-using shell::Args;
-using shell::Context;
-using shell::Json;
-using shell::Reply;
-using shell::fail;
-using shell::optional;
-using shell::required;
+using namespace shell::kit;
 
 Reply open_url(const Args& args, Context& ctx) {
     auto parsed = parse(args, required<std::string>("url"), optional<std::string>("with"));

@@ -1,16 +1,12 @@
 #include "plugins/secure_store/plugin.hpp"
 
 #include "plugins/secure_store/rules.hpp"
+#include "shell/command_kit.hpp"
 
 namespace qav::plugins {
 namespace {
 
-using shell::Args;
-using shell::Context;
-using shell::Json;
-using shell::Reply;
-using shell::fail;
-using shell::required;
+using namespace shell::kit;
 
 // Parses and validates the key; a bad key is refused before the store is touched.
 std::expected<std::string, std::string> parse_key(const Args& args) {

@@ -4,17 +4,12 @@
 #include <thread>
 
 #include "lib/config.hpp"
+#include "shell/command_kit.hpp"
 
 namespace qav::test {
 namespace {
 
-using shell::Args;
-using shell::Context;
-using shell::Json;
-using shell::Reply;
-using shell::fail;
-using shell::optional;
-using shell::required;
+using namespace shell::kit;
 
 std::shared_ptr<shell::ChannelSink> channel_sink;
 
