@@ -1,10 +1,10 @@
 // The page script: registers the views, installs the window-wide handlers, makes the one NodeClient
 // and AppState, then starts the shell.
 import './views/login';
-import { app } from './core/app';
-import { boot } from './core/boot';
-import { installPopHandler } from './core/shell';
-import { installVerificationListeners } from './core/verification';
+import { app } from './state/app';
+import { boot } from './shell/boot';
+import { installPopHandler } from './shell/navigation';
+import { installVerificationListeners } from './shell/verification';
 
 installPopHandler();
 installVerificationListeners();

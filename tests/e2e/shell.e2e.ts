@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { routeShown, screenshot, uniqueUser, type AppPage } from './browser';
-import { MAX_HISTORY_DEPTH } from '../../page/core/history';
+import { MAX_HISTORY_DEPTH } from '../../page/shell/history';
 import { useScenario } from './scenario';
 
 const scenario = useScenario();

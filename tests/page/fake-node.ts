@@ -1,5 +1,5 @@
 // A fake transport for NodeClient: records every request and answers from a queue or a handler.
-import { NodeClient } from '../../page/core/node-client';
+import { NodeClient } from '../../page/node/client';
 
 export interface SentRequest {
   method: string;

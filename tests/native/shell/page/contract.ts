@@ -1,5 +1,5 @@
 // The page side of the bridge, exposed to the native contract tests as the real page uses it.
-import { Channel, hasShellBridge, invoke } from '../../../../page/core/bridge';
+import { Channel, hasShellBridge, invoke } from '../../../../page/native/bridge';
 
 declare global {
   interface Window {

@@ -1,0 +1,220 @@
+// The page's one state object: the login (held by the NodeClient, kept in the secure store), the
+// preferences, and the per-user facts many views consult. Listeners hear of login and wallet changes.
+import { DEFAULT_NODE_URL } from '../node/config';
+import { errorText } from '../node/errors';
+import type { NodeClient } from '../node/client';
+import { normalizeNodeUrl } from './node-url';
+import { loadPrefs, pageStorage, savePrefs, type Prefs, type PrefsStorage, type WalletNote } from './prefs';
+import { secureSessionStore, type SessionStore } from './session-store';
+import type { PlayLinks } from '../node/types';
+
+export const EXPIRED_EVENT = 'qav:expired';
+const MAX_WALLET_ID_LENGTH = 128;
+
+export interface AppStateOptions {
+  sessions?: SessionStore;
+  storage?: PrefsStorage | null;
+  /** Where "qav:expired" is dispatched; the window in the page. */
+  events?: EventTarget | null;
+}
+
+interface StoredSession {
+  node?: unknown;
+  user?: unknown;
+  token?: unknown;
+}
+
+export class AppState {
+  readonly client: NodeClient;
+  prefs: Prefs;
+  readonly blocked = new Set<string>();
+  readonly reported = new Set<string>();
+  verified: boolean | null = null;
+  phoneRequired: boolean | null = null;
+  pendingRecoveryCode = '';
+  readonly playCache = new Map<string, { links: PlayLinks; until: number }>();
+  readonly locked = new Set<string>();
+  readonly listeners = new Set<() => void>();
+
+  private readonly sessions: SessionStore;
+  private readonly storage: PrefsStorage | null;
+  private readonly events: EventTarget | null;
+
+  constructor(client: NodeClient, options: AppStateOptions = {}) {
+    this.client = client;
+    this.sessions = options.sessions ?? secureSessionStore;
+    this.storage = options.storage === undefined ? pageStorage() : options.storage;
+    this.events = options.events === undefined ? (typeof window === 'undefined' ? null : window) : options.events;
+    this.prefs = loadPrefs(this.storage);
+  }
+
+  get loggedIn(): boolean {
+    return this.client.token !== '';
+  }
+
+  get user(): string {
+    return this.client.username;
+  }
+
+  get node(): string {
+    return this.client.baseUrl;
+  }
+
+  onChange(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  emit(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  savePrefs(): void {
+    savePrefs(this.prefs, this.storage);
+  }
+
+  /** Takes up the login stored for the chosen node; true when there was one. */
+  async restore(): Promise<boolean> {
+    this.client.baseUrl = normalizeNodeUrl(this.prefs.nodeOverride) || DEFAULT_NODE_URL;
+    this.client.onUnauthorized = () => this.clear(true);
+    try {
+      const text = await this.sessions.load();
+      if (text === null) return false;
+      const session = JSON.parse(text) as StoredSession | null;
+      if (!session || session.node !== this.client.baseUrl) return false;
+      if (typeof session.token !== 'string' || session.token === '') return false;
+      this.client.token = session.token;
+      this.client.username = typeof session.user === 'string' ? session.user : '';
+    } catch {
+      return false;
+    }
+    this.emit();
+    return true;
+  }
+
+  /** Starts a session after a login or a registration. */
+  async begin(user: string, token: string, stay: boolean): Promise<void> {
+    this.resetPerUser();
+    this.client.username = user;
+    this.client.token = token;
+    this.prefs.stayLoggedIn = stay;
+    this.savePrefs();
+    try {
+      if (stay) await this.sessions.save(JSON.stringify({ node: this.client.baseUrl, user, token }));
+      else await this.sessions.forget();
+    } catch (error) {
+      // The store's message never holds the value it was given, so it is safe to show here.
+      console.warn("couldn't remember the session", errorText(error));
+    }
+    this.emit();
+  }
+
+  resetPerUser(): void {
+    this.blocked.clear();
+    this.reported.clear();
+    this.playCache.clear();
+    this.locked.clear();
+    this.verified = null;
+    this.phoneRequired = null;
+  }
+
+  /** Ends the session here; with expired set, tells the shell the node rejected the login. */
+  clear(expired = false): void {
+    const hadToken = this.client.token !== '';
+    this.client.token = '';
+    this.client.username = '';
+    this.pendingRecoveryCode = '';
+    this.resetPerUser();
+    this.sessions.forget().catch(() => {});
+    if (!hadToken) return;
+    this.emit();
+    if (expired) this.events?.dispatchEvent(new Event(EXPIRED_EVENT));
+  }
+
+  async logout(): Promise<void> {
+    try {
+      await this.client.logout();
+    } catch {
+      // The node may be unreachable or refuse; the login ends here all the same.
+    }
+    this.clear();
+  }
+
+  /** Switches to the node the user typed; false (and nothing changed) when it is not acceptable. */
+  setNode(text: string): boolean {
+    const address = normalizeNodeUrl(text);
+    if (!address) return false;
+    if (address !== this.client.baseUrl) {
+      this.clear();
+      this.client.baseUrl = address;
+    }
+    this.prefs.nodeOverride = address === DEFAULT_NODE_URL ? '' : address;
+    this.savePrefs();
+    this.emit();
+    return true;
+  }
+
+  /** The wallets of the logged-in user on the current node, in stored order. */
+  wallets(): WalletNote[] {
+    const owner = this.user.toLowerCase();
+    return this.prefs.wallets.filter((note) => note.owner.toLowerCase() === owner && note.node === this.client.baseUrl);
+  }
+
+  private addWallet(id: string, name: string): void {
+    const note: WalletNote = { owner: this.user, node: this.client.baseUrl, id, name, backedUp: false, lastSeenCents: -1 };
+    this.prefs.wallets.push(note);
+  }
+
+  rememberWallet(id: string, name: string): void {
+    const known = this.wallets().find((note) => note.id === id);
+    if (known) {
+      if (name) known.name = name;
+    } else this.addWallet(id, name || 'Wallet');
+    this.savePrefs();
+    this.emit();
+  }
+
+  learnWallets(ids: readonly string[]): void {
+    let added = false;
+    for (const id of ids) {
+      if (typeof id !== 'string' || id === '' || id.length > MAX_WALLET_ID_LENGTH) continue;
+      const mine = this.wallets();
+      if (mine.some((note) => note.id === id)) continue;
+      this.addWallet(id, mine.length === 0 ? 'main' : 'Wallet');
+      added = true;
+    }
+    if (!added) return;
+    this.savePrefs();
+    this.emit();
+  }
+
+  /** Records a wallet's balance; returns how many cents it grew since last seen. */
+  noteBalance(id: string, cents: number): number {
+    const note = this.wallets().find((entry) => entry.id === id);
+    if (!note) return 0;
+    const gain = note.lastSeenCents >= 0 && cents > note.lastSeenCents ? cents - note.lastSeenCents : 0;
+    if (note.lastSeenCents !== cents) {
+      note.lastSeenCents = cents;
+      this.savePrefs();
+    }
+    return gain;
+  }
+
+  markBackedUp(): void {
+    for (const note of this.wallets()) note.backedUp = true;
+    this.savePrefs();
+  }
+
+  needsBackup(): boolean {
+    return this.wallets().some((note) => !note.backedUp);
+  }
+
+  isHiddenForMe(record: { id?: string; owner?: string }): boolean {
+    if (record.id !== undefined && this.reported.has(record.id)) return true;
+    return record.owner !== undefined && this.blocked.has(record.owner.toLowerCase());
+  }
+
+  isMine(record: { owner?: string }): boolean {
+    return this.loggedIn && record.owner !== undefined && record.owner.toLowerCase() === this.user.toLowerCase();
+  }
+}
