@@ -81,12 +81,12 @@ export class NodeClient extends NodeConnection {
     return this.request('POST', '/account/recovery-code', { auth: 'required', passwordCheck: true, form: { password } });
   }
 
-  verifyStatus(): Promise<T.VerifyStatus> {
-    return this.request('GET', '/verify/status', { auth: 'required' });
+  verifyStatus(signal?: AbortSignal): Promise<T.VerifyStatus> {
+    return this.request('GET', '/verify/status', { auth: 'required', signal });
   }
 
-  verifyLink(): Promise<{ verified?: boolean; url?: string }> {
-    return this.request('POST', '/verify/link', { auth: 'required' });
+  verifyLink(signal?: AbortSignal): Promise<{ verified?: boolean; url?: string }> {
+    return this.request('POST', '/verify/link', { auth: 'required', signal });
   }
 
   // Feeds and search.
@@ -149,8 +149,8 @@ export class NodeClient extends NodeConnection {
     await this.request('POST', `/users/${enc(user)}/block`, { auth: 'required' });
   }
 
-  async blocks(): Promise<string[]> {
-    return list((await this.request<{ blocked?: string[] }>('GET', '/users/me/blocks', { auth: 'required' }))?.blocked);
+  async blocks(signal?: AbortSignal): Promise<string[]> {
+    return list((await this.request<{ blocked?: string[] }>('GET', '/users/me/blocks', { auth: 'required', signal }))?.blocked);
   }
 
   // Seeds.

@@ -205,19 +205,3 @@ export interface UploadRecord {
   teaserSeconds?: number;
   thumbnail?: Uint8Array;
 }
-
-export type FeedSource = 'foryou' | 'explore' | 'following' | 'bookmarks' | 'mine' | 'user';
-
-/** One place in the app; `routeKey` identifies it without `seed` and `back`. */
-export type Route =
-  | { name: 'feed'; src: FeedSource; q?: string; user?: string }
-  | { name: 'seed'; id: string; seed?: Seed }
-  | { name: 'login'; back?: Route }
-  | { name: 'post'; text?: string; pick?: 'media' | 'file' }
-  | { name: 'batch' }
-  | { name: 'editprofile' }
-  | { name: 'wallet' }
-  | { name: 'promote'; seedId: string; seed?: Seed }
-  | { name: 'ads' };
-
-export type RouteName = Route['name'];

@@ -7,28 +7,30 @@ import { coinBurst } from '../ui/burst';
 /** Refreshes the per-user state after a session starts; never fails and never holds up a login. */
 export async function afterLogin(): Promise<void> {
   const { client, state } = app();
+  // All of this belongs to the login that just began: what answers after it ended is dropped.
+  const login = state.loginSignal;
   client.health().then(
     (health) => {
-      state.phoneRequired = health?.phone_required_to_post === true;
+      if (!login.aborted) state.phoneRequired = health?.phone_required_to_post === true;
     },
     () => {},
   );
-  client.blocks().then(
+  client.blocks(login).then(
     (names) => {
+      if (login.aborted) return;
       for (const name of names) if (typeof name === 'string') state.blocked.add(name.toLowerCase());
     },
     () => {},
   );
   try {
-    const status = await client.verifyStatus();
-    state.verified = status?.verified === true;
-    state.learnWallets(Array.isArray(status?.wallets) ? status.wallets : []);
+    state.noteVerifyStatus(await client.verifyStatus(login), login);
   } catch {
     // Asked again where it matters (posting, the wallet view).
   }
+  if (login.aborted) return;
   try {
     const gain = await collectEarnings(state);
-    if (gain > 0) coinBurst(gain / 100, 'You earned QAV while you were away!');
+    if (gain > 0 && !login.aborted) coinBurst(gain / 100, 'You earned QAV while you were away!');
   } catch {
     // Earnings are shown next time.
   }

@@ -43,6 +43,7 @@ export function mountShell(root: HTMLElement): () => void {
       sweepLazyModels();
     },
     afterRender: () => renderChrome(frame, currentRoute()),
+    loginSignal: () => app().state.loginSignal,
   });
   setViewHost(host);
   const unsubscribe = app().state.onChange(() => {

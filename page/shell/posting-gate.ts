@@ -23,15 +23,13 @@ export async function promptPhoneVerification(message: string): Promise<void> {
 
 // True when the node says this user may post; an unanswerable node lets the action through (it
 // refuses unverified posts itself, and the composer explains that refusal).
-async function mayPost(): Promise<boolean> {
+async function mayPost(login: AbortSignal): Promise<boolean> {
   const { client, state } = app();
   try {
     const health = await client.health();
     if (health?.phone_required_to_post !== true) return true;
-    const status = await client.verifyStatus();
-    state.verified = status?.verified === true;
-    state.learnWallets(Array.isArray(status?.wallets) ? status.wallets : []);
-    return state.verified;
+    state.noteVerifyStatus(await client.verifyStatus(login), login);
+    return state.verified === true;
   } catch {
     return true;
   }
@@ -48,9 +46,11 @@ export async function gatePosting(action: () => void): Promise<void> {
     action();
     return;
   }
-  const allowed = await mayPost();
-  // The check itself may have found the login expired: the expiry already sent the user to log in.
-  if (!state.loggedIn) return;
+  const login = state.loginSignal;
+  const allowed = await mayPost(login);
+  // The login ended while the node was asked (an expiry already sent the user to log in): the
+  // action was for that login.
+  if (login.aborted) return;
   if (allowed) action();
   else await promptPhoneVerification(VERIFY_TO_POST);
 }

@@ -1,12 +1,12 @@
 // Phone verification happens on a page of the node, in the system browser. The page here only
 // starts it and, when the user comes back to the window, notices that the node now says verified.
-import { app } from '../state/app';
-import { coinBurst } from '../ui/burst';
 import { errorText } from '../node/errors';
-import { openExternal } from '../ui/external';
-import { renderSidePanel } from './side-panel';
+import { app } from '../state/app';
 import { collectEarnings } from '../state/earnings';
+import { coinBurst } from '../ui/burst';
+import { openExternal } from '../ui/external';
 import { showToast } from '../ui/toast';
+import { renderSidePanel } from './side-panel';
 
 /** True from opening a verification page until the node reports the phone as verified. */
 export let verificationPending = false;
@@ -41,8 +41,11 @@ export function verificationPageUrl(link: unknown): string | null {
 export async function startPhoneVerification(): Promise<void> {
   const { client, state } = app();
   if (!state.loggedIn) return;
+  const login = state.loginSignal;
   try {
-    const link = await client.verifyLink();
+    const link = await client.verifyLink(login);
+    // A link asked for by a login that has ended is no business of the one now.
+    if (login.aborted) return;
     if (link?.verified === true) {
       state.verified = true;
       showToast('Your phone is already verified.');
@@ -60,7 +63,7 @@ export async function startPhoneVerification(): Promise<void> {
     showToast('Opening phone verification…');
     verificationPending = true;
   } catch (error) {
-    showToast(errorText(error), true);
+    if (!login.aborted) showToast(errorText(error), true);
   }
 }
 
@@ -70,11 +73,10 @@ function coins(value: unknown): number {
 
 async function recheckOnce(): Promise<void> {
   const { client, state } = app();
+  const login = state.loginSignal;
   const previous = state.verified;
-  const status = await client.verifyStatus();
-  state.verified = status?.verified === true;
-  state.learnWallets(Array.isArray(status?.wallets) ? status.wallets : []);
-  if (!state.verified) return;
+  const status = await client.verifyStatus(login);
+  if (!state.noteVerifyStatus(status, login) || !state.verified) return;
   verificationPending = false;
   state.locked.clear();
   if (previous !== true) {

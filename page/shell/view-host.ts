@@ -1,5 +1,6 @@
-// Shows one route at a time in the centre column: the previous route's disposer runs first, the
-// new route gets a fresh screen, and scroll offsets are remembered per route key.
+// Shows one route at a time in the centre column: the previous route's signal is aborted and its
+// disposer runs first, the new route gets a fresh screen and signal, and scroll offsets are
+// remembered per route key.
 import { HOME_ROUTE, rendererFor, routeKey, type Disposer, type Route } from './routes';
 
 export interface ViewHostHooks {
@@ -8,11 +9,14 @@ export interface ViewHostHooks {
   afterRender?: () => void;
   /** Runs a function after the next layout; a test may run it at once. */
   nextFrame?: (run: () => void) => void;
+  /** The login's signal (AppState.loginSignal): a route's signal is aborted with it too. */
+  loginSignal?: () => AbortSignal;
 }
 
 export class ViewHost {
   private route: Route = HOME_ROUTE;
   private disposer: Disposer | null = null;
+  private shown: AbortController | null = null;
   private readonly scrollOffsets = new Map<string, number>();
   // Counts route changes, so a scroll restore scheduled for a route that was already left is dropped.
   private generation = 0;
@@ -26,8 +30,10 @@ export class ViewHost {
     return this.route;
   }
 
-  /** Runs the shown route's disposer (when the whole shell goes away). */
+  /** Ends the shown route: aborts its signal, then runs its disposer (also when the whole shell goes away). */
   leave(): void {
+    this.shown?.abort(new DOMException('The route was left.', 'AbortError'));
+    this.shown = null;
     const dispose = this.disposer;
     this.disposer = null;
     if (dispose) runSafely(dispose, 'leaving', this.route);
@@ -44,9 +50,12 @@ export class ViewHost {
     this.centre.replaceChildren(screen);
     this.centre.scrollTop = 0;
     this.hooks.afterSwap?.();
+    this.shown = new AbortController();
+    const login = this.hooks.loginSignal?.();
+    const signal = login ? AbortSignal.any([this.shown.signal, login]) : this.shown.signal;
     const renderer = rendererFor(route.name);
     if (renderer) {
-      const returned = runSafely(() => renderer(route, screen), 'showing', route);
+      const returned = runSafely(() => renderer(route, screen, signal), 'showing', route);
       if (typeof returned === 'function') this.disposer = returned;
     }
     if (restoreScroll) {

@@ -6,7 +6,7 @@ import type { NodeClient } from '../node/client';
 import { normalizeNodeUrl } from './node-url';
 import { loadPrefs, pageStorage, savePrefs, type Prefs, type PrefsStorage, type WalletNote } from './prefs';
 import { secureSessionStore, type SessionStore } from './session-store';
-import type { PlayLinks } from '../node/types';
+import type { PlayLinks, VerifyStatus } from '../node/types';
 
 export const EXPIRED_EVENT = 'qav:expired';
 const MAX_WALLET_ID_LENGTH = 128;
@@ -39,6 +39,7 @@ export class AppState {
   private readonly sessions: SessionStore;
   private readonly storage: PrefsStorage | null;
   private readonly events: EventTarget | null;
+  private login = new AbortController();
 
   constructor(client: NodeClient, options: AppStateOptions = {}) {
     this.client = client;
@@ -58,6 +59,21 @@ export class AppState {
 
   get node(): string {
     return this.client.baseUrl;
+  }
+
+  /**
+   * Aborted as soon as the login changes: a session begins or ends, or the node changes. Work done
+   * for one login passes it to its requests or checks it, so that a late answer never lands in the
+   * next user's state or screen.
+   */
+  get loginSignal(): AbortSignal {
+    return this.login.signal;
+  }
+
+  private loginChanged(): void {
+    const previous = this.login;
+    this.login = new AbortController();
+    previous.abort(new DOMException('The login changed.', 'AbortError'));
   }
 
   onChange(listener: () => void): () => void {
@@ -88,6 +104,7 @@ export class AppState {
     } catch {
       return false;
     }
+    this.loginChanged();
     this.emit();
     return true;
   }
@@ -97,6 +114,7 @@ export class AppState {
     this.resetPerUser();
     this.client.username = user;
     this.client.token = token;
+    this.loginChanged();
     this.prefs.stayLoggedIn = stay;
     this.savePrefs();
     try {
@@ -127,6 +145,7 @@ export class AppState {
     this.resetPerUser();
     this.sessions.forget().catch(() => {});
     if (!hadToken) return;
+    this.loginChanged();
     this.emit();
     if (expired) this.events?.dispatchEvent(new Event(EXPIRED_EVENT));
   }
@@ -147,10 +166,22 @@ export class AppState {
     if (address !== this.client.baseUrl) {
       this.clear();
       this.client.baseUrl = address;
+      this.loginChanged();
     }
     this.prefs.nodeOverride = address === DEFAULT_NODE_URL ? '' : address;
     this.savePrefs();
     this.emit();
+    return true;
+  }
+
+  /**
+   * Takes in the node's answer to a verification-status request made under `login` (the
+   * loginSignal of then); an answer for a login that has ended is dropped. True when applied.
+   */
+  noteVerifyStatus(status: VerifyStatus | null, login: AbortSignal): boolean {
+    if (login.aborted) return false;
+    this.verified = status?.verified === true;
+    this.learnWallets(Array.isArray(status?.wallets) ? status.wallets : []);
     return true;
   }
 

@@ -7,7 +7,7 @@ import { NodeError, UNEXPECTED_MESSAGE, errorText } from '../../node/errors';
 import { openExternal } from '../../ui/external';
 import { IS_ANDROID } from '../../native/flags';
 import { showRecoveryCode } from '../../shell/recovery-code';
-import { registerRoute, type Route } from '../../shell/routes';
+import { registerRoute, type RouteOf } from '../../shell/routes';
 import { goHome, navigate } from '../../shell/navigation';
 import { showToast } from '../../ui/toast';
 import type { LoginAnswer } from '../../node/types';
@@ -20,7 +20,7 @@ function checkedSession(answer: LoginAnswer | null, typedName: string): { user: 
   return { user: typeof answer.user === 'string' && answer.user !== '' ? answer.user : typedName, token: answer.token };
 }
 
-function renderLogin(route: Route, screen: HTMLDivElement): void {
+function renderLogin(route: RouteOf<'login'>, screen: HTMLDivElement): void {
   const { client, state } = app();
 
   // spellcheck as the text "false": el drops attributes whose value is false.
@@ -50,8 +50,7 @@ function renderLogin(route: Route, screen: HTMLDivElement): void {
   };
   // Whoever sent the user here gets them back; a login from nowhere goes to the feed.
   const returnAfterSuccess = () => {
-    const back = route.back as Route | undefined;
-    if (back && typeof back.name === 'string') navigate(back, { replace: true });
+    if (route.back) navigate(route.back, { replace: true });
     else goHome();
   };
   // The answer of a node the user has switched away from meanwhile belongs to no session here.

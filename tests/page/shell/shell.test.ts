@@ -6,7 +6,8 @@ import { app } from '../../../page/state/app';
 import { NodeError } from '../../../page/node/errors';
 import { VERIFY_TO_POST, gatePosting } from '../../../page/shell/posting-gate';
 import { showRecoveryCode } from '../../../page/shell/recovery-code';
-import type { Route } from '../../../page/shell/routes';
+import { registerRoute, type Route } from '../../../page/shell/routes';
+import { showToast } from '../../../page/ui/toast';
 import { EXPIRED_MESSAGE, mountShell } from '../../../page/shell/frame';
 import { backStack, currentRoute, goHome, navigate, showRoute } from '../../../page/shell/navigation';
 
@@ -60,6 +61,41 @@ describe('chrome', () => {
     showRoute({ name: 'wallet' });
     expect(bar.classList.contains('hidden')).toBe(false);
     expect(texts('.bottombar button.active')).toEqual(['Wallet']);
+  });
+});
+
+describe('the signal every view gets', () => {
+  it.each<[string, () => unknown]>([
+    ['the user left the route', () => navigate({ name: 'ads' })],
+    ['the user logged out', () => state.clear()],
+    ['another user logged in', () => state.begin('bob', 'token-2', false)],
+  ])('a slow answer that arrives after %s changes nothing', async (_case, change) => {
+    logIn();
+    let answer: (wallet: { id: string; balance: number }) => void = () => {};
+    const request = vi.spyOn(client, 'wallet').mockImplementation((_id, signal) => new Promise((resolve, reject) => {
+      answer = resolve;
+      signal?.addEventListener('abort', () => reject(signal.reason));
+    }));
+    const outcomes: string[] = [];
+    // A view as the views are written: its request carries the signal it was given.
+    registerRoute('wallet', (_route, screen, signal) => {
+      client.wallet('w1', signal).then((wallet) => {
+        screen.textContent = `Balance ${wallet.balance}`;
+        showToast('Wallet loaded.');
+      }, (error: Error) => outcomes.push(error.name));
+    });
+    try {
+      navigate({ name: 'wallet' });
+      await change();
+      answer({ id: 'w1', balance: 5 });
+      await flush();
+      expect(request).toHaveBeenCalledTimes(1);
+      expect(outcomes).toEqual(['AbortError']);
+      expect(toast()).toBe('');
+      expect(document.querySelector('.centre')?.textContent).not.toContain('Balance');
+    } finally {
+      registerRoute('wallet', () => {});
+    }
   });
 });
 

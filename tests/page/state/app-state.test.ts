@@ -127,6 +127,36 @@ describe('restore and begin', () => {
   });
 });
 
+describe('the login signal', () => {
+  it.each<[string, (state: AppState) => unknown, boolean]>([
+    ['a session begins', (state) => state.begin('Bob', 'tok2', false), true],
+    ['the session ends', (state) => state.clear(), true],
+    ['the login expires', (state) => state.clear(true), true],
+    ['another node is chosen', (state) => state.setNode('http://127.0.0.1:8200'), true],
+    ['the same node is chosen again', (state) => state.setNode(`${NODE}/`), false],
+    ['a wallet is learnt', (state) => state.learnWallets(['w1']), false],
+  ])('is aborted when %s: %s', async (_name, change, aborted) => {
+    const { state } = setup({ prefs: { nodeOverride: NODE } });
+    await state.restore();
+    await state.begin('Ann', 'tok', false);
+    const login = state.loginSignal;
+    await change(state);
+    expect(login.aborted).toBe(aborted);
+    expect(state.loginSignal.aborted).toBe(false);
+  });
+
+  it('a restored login starts a new one; clearing while logged out keeps it', async () => {
+    const { state } = setup({ session: JSON.stringify({ node: NODE, user: 'Ann', token: 'tok' }), prefs: { nodeOverride: NODE } });
+    const before = state.loginSignal;
+    expect(await state.restore()).toBe(true);
+    expect(before.aborted).toBe(true);
+    const loggedOut = setup().state;
+    const none = loggedOut.loginSignal;
+    loggedOut.clear();
+    expect(none.aborted).toBe(false);
+  });
+});
+
 describe('clear, logout and expiry', () => {
   it('clear while logged out fires no event and calls no listener', () => {
     const { state, expired, changes, sessions } = setup();
