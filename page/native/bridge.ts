@@ -65,6 +65,11 @@ export class Channel<T = unknown> {
     if (this.endIndex !== null && this.nextIndex >= this.endIndex) this.bridge.release(this.id);
   }
 
+  /** Stops delivering: for a channel whose command never saw it, and so will never end it. */
+  release(): void {
+    this.bridge.release(this.id);
+  }
+
   /** How the channel travels on the bridge. */
   toJSON(): string {
     return `qav-channel:${this.id}`;

@@ -49,8 +49,9 @@ export class NodeClient extends NodeConnection {
     return pending;
   }
 
-  upload(record: T.UploadRecord, onProgress: (sent: number, total: number) => void, uploadId: string) {
-    return uploadSeed(this, this.native, record, onProgress, uploadId);
+  /** Posts a seed through the native upload; aborting the signal cancels it (see upload.ts). */
+  upload(record: T.UploadRecord, onProgress: (sent: number, total: number) => void, uploadId: string, signal?: AbortSignal) {
+    return uploadSeed(this, this.native, record, onProgress, uploadId, signal);
   }
 
   // Login and account.

@@ -2,14 +2,22 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeClient } from '../../../page/node/client';
 import type { NativeUploader, UploadProgress } from '../../../page/node/upload';
 
-type Reply = { status: number; body: string } | { fails: string };
+/** An answer of upload_seed: the node's status and body, a failure, or a run that lasts until cancelled. */
+type Reply = { status: number; body: string } | { fails: string } | 'until cancelled';
 
 // A fake native side: answers upload_seed from a script and feeds each channel two progress steps.
 function fakeNative(replies: Reply[]) {
   const calls: Record<string, unknown>[] = [];
+  const cancels: unknown[] = [];
+  let heardCancel: () => void = () => {};
   const native: NativeUploader = {
-    channel: (onmessage: (message: UploadProgress) => void) => ({ onmessage, kind: 'channel' }),
+    channel: (onmessage: (message: UploadProgress) => void) => ({ onmessage, kind: 'channel', release: () => {} }),
     async invoke<T>(command: string, args: Record<string, unknown>): Promise<T> {
+      if (command === 'cancel_upload') {
+        cancels.push(args.uploadId);
+        heardCancel();
+        return null as T;
+      }
       expect(command).toBe('upload_seed');
       calls.push(args);
       const channel = args.onProgress as { onmessage: (m: UploadProgress) => void };
@@ -17,6 +25,10 @@ function fakeNative(replies: Reply[]) {
       channel.onmessage({ sent: 10, total: 10 });
       const reply = replies.shift();
       if (!reply) throw new Error('no reply scripted');
+      if (reply === 'until cancelled') {
+        await new Promise<void>((resolve) => { heardCancel = resolve; });
+        throw 'Upload cancelled.';
+      }
       if ('fails' in reply) throw reply.fails;
       return reply as T;
     },
@@ -24,7 +36,7 @@ function fakeNative(replies: Reply[]) {
   const client = new NodeClient({ native });
   client.baseUrl = 'http://127.0.0.1:8100';
   client.token = 'tok';
-  return { client, calls };
+  return { client, calls, cancels };
 }
 
 const record = { fileId: 'f1', title: 'T', description: 'D', tags: 'a,b', exclusive: false, teaserSeconds: 7 };
@@ -100,5 +112,84 @@ describe('upload', () => {
       description: 'D', tags: 'a,b', exclusive: false, teaserSeconds: null, thumbnail: null,
     });
     expect(calls[1]).toMatchObject({ fileId: null, text: 'hello', exclusive: true, teaserSeconds: 7, thumbnail: [255, 216, 0] });
+  });
+});
+
+describe('cancelling an upload', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('during the wait between attempts ends it at once, tells the native side, and sends the file no more', async () => {
+    const { client, calls, cancels } = fakeNative([{ status: 503, body: '' }, { status: 201, body: seedBody }]);
+    const controller = new AbortController();
+    const done = client.upload(record, () => {}, 'up1', controller.signal).catch((error: unknown) => error);
+    await vi.advanceTimersByTimeAsync(1000);
+    controller.abort();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await done).toMatchObject({ status: -1, message: 'Upload cancelled.' });
+    await vi.runAllTimersAsync();
+    expect(calls).toHaveLength(1);
+    expect(cancels).toEqual(['up1']);
+  });
+
+  it('during an attempt cancels it natively', async () => {
+    const { client, calls, cancels } = fakeNative(['until cancelled']);
+    const controller = new AbortController();
+    const done = client.upload(record, () => {}, 'up1', controller.signal);
+    await vi.advanceTimersByTimeAsync(0);
+    controller.abort();
+    await expect(done).rejects.toMatchObject({ status: -1, message: 'Upload cancelled.' });
+    expect([calls.length, cancels]).toEqual([1, ['up1']]);
+  });
+
+  it('before it starts sends nothing; after it ended sends no cancel', async () => {
+    const { client, calls, cancels } = fakeNative([{ status: 201, body: seedBody }]);
+    const early = new AbortController();
+    early.abort();
+    await expect(client.upload(record, () => {}, 'up1', early.signal)).rejects.toMatchObject({ status: -1, message: 'Upload cancelled.' });
+    const late = new AbortController();
+    await client.upload(record, () => {}, 'up2', late.signal);
+    late.abort();
+    expect([calls.length, cancels]).toEqual([1, []]);
+  });
+});
+
+describe('the progress channel', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('outside the desktop app a post fails with a NodeError', async () => {
+    vi.resetModules();
+    const { NodeClient: Client } = await import('../../../page/node/client');
+    const { NodeError } = await import('../../../page/node/errors');
+    const client = new Client();
+    client.token = 'tok';
+    const failure = await client.upload({ text: 'hi', title: 'hi', description: '', tags: '', exclusive: false }, () => {}, 'up1')
+      .catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(NodeError);
+    expect(failure).toMatchObject({ status: -1, message: 'Posting needs the desktop app.' });
+  });
+
+  it('is released when the bridge refuses the call, and left to the native side when the call went through', async () => {
+    const released: number[] = [];
+    let channels = 0;
+    const refusals = ['Command upload_seed is not allowed', null];
+    const bridge = {
+      channel: () => (channels += 1),
+      release: (id: number) => released.push(id),
+      invoke: async () => {
+        const refusal = refusals.shift();
+        if (refusal) throw refusal;
+        return { status: 201, body: seedBody };
+      },
+    };
+    vi.resetModules();
+    vi.stubGlobal('window', { __QAV__: bridge });
+    const { NodeClient: Client } = await import('../../../page/node/client');
+    const client = new Client();
+    client.token = 'tok';
+    await expect(client.upload(record, () => {}, 'up1')).rejects.toMatchObject({ status: -1, message: 'Command upload_seed is not allowed' });
+    expect(released).toEqual([1]);
+    await client.upload(record, () => {}, 'up2');
+    expect(released).toEqual([1]);
   });
 });
