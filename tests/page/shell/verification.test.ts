@@ -68,7 +68,18 @@ describe('phone verification', () => {
   it('refuses an unexpected link without opening anything', async () => {
     vi.spyOn(client, 'verifyLink').mockResolvedValue({ verified: false, url: 'http://phish.example/verify' });
     await startPhoneVerification();
-    expect([toast(), opened, verificationPending]).toEqual(['The node sent an unexpected verification link.', [], false]);
+    expect([toast(), opened, verificationPending()]).toEqual(['The node sent an unexpected verification link.', [], false]);
+  });
+
+  it('is not pending for the next user after a logout', async () => {
+    vi.spyOn(client, 'verifyLink').mockResolvedValue({ verified: false, url: 'https://verify.example/p' });
+    const status = vi.spyOn(client, 'verifyStatus').mockResolvedValue({ verified: true });
+    await startPhoneVerification();
+    expect(verificationPending()).toBe(true);
+    state.clear();
+    await state.begin('bob', 'token-2', false);
+    await recheckVerification();
+    expect([verificationPending(), status.mock.calls.length, toast()]).toEqual([false, 0, 'Opening phone verification…']);
   });
 
   it('notices a finished verification once, with the burst only for a reward, and then asks nothing', async () => {
@@ -84,11 +95,11 @@ describe('phone verification', () => {
     state.locked.add('s1');
 
     await startPhoneVerification();
-    expect([opened, toast(), verificationPending]).toEqual([['http://127.0.0.1:8100/verify/phone?t=x'], 'Opening phone verification…', true]);
+    expect([opened, toast(), verificationPending()]).toEqual([['http://127.0.0.1:8100/verify/phone?t=x'], 'Opening phone verification…', true]);
 
     // Back before finishing: still pending.
     await recheckVerification();
-    expect([verificationPending, hook.mock.calls.length]).toEqual([true, 0]);
+    expect([verificationPending(), hook.mock.calls.length]).toEqual([true, 0]);
 
     // Back after finishing: focus and visibility arrive together; the node is asked once.
     await Promise.all([recheckVerification(), recheckVerification()]);
@@ -96,7 +107,7 @@ describe('phone verification', () => {
     expect(toast()).toBe('Phone verified. Rewards are on.');
     expect(document.querySelectorAll('.burst')).toHaveLength(1);
     expect(document.querySelector('.burst small')?.textContent).toBe("You're verified! Welcome grant");
-    expect([verificationPending, state.verified, state.locked.size, hook.mock.calls.length]).toEqual([false, true, 0, 1]);
+    expect([verificationPending(), state.verified, state.locked.size, hook.mock.calls.length]).toEqual([false, true, 0, 1]);
     // The grant became the last seen balance, so it is not reported again as earnings.
     expect(state.wallets().map((note) => note.lastSeenCents)).toEqual([500]);
 
