@@ -9,7 +9,7 @@ import { describe, expect, it } from 'vitest';
 const PAGE = fileURLToPath(new URL('../../page', import.meta.url));
 
 /** Lowest first. A folder of page/ that is missing here is an error: give it its place. */
-const LAYERS = ['native', 'node', 'state', 'ui', 'viewer', 'shell', 'views', 'main.ts'];
+const LAYERS = ['native', 'node', 'state', 'ui', 'viewer', 'shell', 'social', 'views', 'main.ts'];
 
 /** Modules that must stay free of every import (so tests and views use them without the app). */
 const PURE = ['ui/format.ts'];
