@@ -26,6 +26,14 @@ export function timeAgo(t: number | string | null | undefined, now = Date.now())
   return new Date(millis).toLocaleDateString(undefined, options);
 }
 
+/** The date in the user's locale ("Dec 16, 2026"), or empty when missing or unreadable. */
+export function formatDate(t: number | string | null | undefined): string {
+  if (t === null || t === undefined || t === '') return '';
+  const millis = toMillis(t);
+  if (!Number.isFinite(millis)) return '';
+  return new Date(millis).toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+}
+
 function scaled(value: number, decimals: number): string {
   return value.toFixed(decimals).replace(/\.0$/, '');
 }

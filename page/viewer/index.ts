@@ -1,13 +1,20 @@
-// The 3D viewer module, loaded on demand by the page core. Models are not shown yet: a lazy model
-// only says so in its caption.
+// The 3D viewer module: three.js and everything built on it, loaded by the page on demand (see
+// loader.ts) as a chunk of its own.
+import { BUDGET, TOUCH } from './budget';
+import { LazyPool } from './lazy-pool';
+import { ModelView } from './model-view';
 
-export const BUDGET = { bytes: 64 * 1024 * 1024, triangles: 1_500_000 } as const;
+export { BUDGET, TOUCH, ModelView };
+export type { LoadedModel, ModelViewOptions } from './model-view';
 
-export const TOUCH: boolean = typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;
+const pool = new LazyPool((host, onStatus) => new ModelView(host, { onStatus }));
 
-export function lazyModel(_host: HTMLElement, _url: string, note: HTMLElement): () => void {
-  note.textContent = '3D preview is not available yet.';
-  return () => {};
+/** Shows the model at url in the host while it is near the screen; returns the detach function. */
+export function lazyModel(host: HTMLElement, url: string, note: HTMLElement): () => void {
+  return pool.attach(host, url, note);
 }
 
-export function sweepModels(): void {}
+/** Drops the views of hosts that left the page; the shell calls it on every route change. */
+export function sweepModels(): void {
+  pool.sweep();
+}

@@ -1,13 +1,8 @@
 // The 3D viewer module is the page's largest part: it is loaded only when the first model is shown,
 // once, and a failed load is not tried again.
 
-/** What the page needs of the viewer module. */
-export interface ViewerModule {
-  /** Attaches a view that loads when the host comes near the screen; returns its detach function. */
-  lazyModel(host: HTMLElement, url: string, note: HTMLElement): () => void;
-  /** Drops the views of hosts that are no longer in the document. */
-  sweepModels(): void;
-}
+/** The viewer module: `ModelView`, `BUDGET`, `TOUCH`, `lazyModel` and `sweepModels`. */
+export type ViewerModule = typeof import('./index');
 
 let viewerLoad: Promise<ViewerModule> | null = null;
 

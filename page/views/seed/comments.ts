@@ -1,0 +1,69 @@
+// The comments under a seed on its page: the reply box (or a way to log in) and the first 50.
+import { errorText } from '../../node/errors';
+import type { Comment, NodeTime, Seed } from '../../node/types';
+import { app } from '../../state/app';
+import { el, fill } from '../../ui/dom';
+import { timeAgo } from '../../ui/format';
+import { showToast } from '../../ui/toast';
+import { navigate, openProfile } from '../../shell/navigation';
+
+export function commentRow(owner: string, text: string, time: NodeTime | undefined): HTMLElement {
+  return el('div.comment',
+    el('div.body',
+      el('div.who',
+        el('a.name', { href: '#', onclick: (event: Event) => { event.preventDefault(); openProfile(owner); } }, owner),
+        el('span.muted', ` @${owner} · ${timeAgo(time)}`)),
+      el('div.text', text)));
+}
+
+function replyBox(seed: Seed, list: HTMLElement): HTMLElement {
+  const area = el('textarea', { placeholder: 'Post your reply', maxLength: 2000, rows: 2 });
+  const reply = el('button.btn.small', { type: 'button', disabled: true }, 'Reply');
+  area.addEventListener('input', () => {
+    reply.disabled = area.value.trim() === '';
+  });
+  reply.addEventListener('click', async () => {
+    reply.disabled = true;
+    try {
+      const answer = await app().client.comment(seed.id, area.value.trim());
+      area.value = '';
+      if (typeof answer?.comment_count === 'number') seed.comments = answer.comment_count;
+      if (answer?.comment) list.prepend(commentRow(answer.comment.owner, answer.comment.text, answer.comment.created_at));
+      list.querySelector('.none')?.remove();
+    } catch (error) {
+      showToast(errorText(error), true);
+      reply.disabled = false;
+    }
+  });
+  return el('div.reply-row', area, reply);
+}
+
+function loginLine(seed: Seed): HTMLElement {
+  return el('div.small.muted.reply-row',
+    el('a', { href: '#', onclick: (event: Event) => {
+      event.preventDefault();
+      navigate({ name: 'login', back: { name: 'seed', id: seed.id } });
+    } }, 'Log in'),
+    ' to reply.');
+}
+
+function visible(comments: Comment[]): Comment[] {
+  const blocked = app().state.blocked;
+  return comments.filter((comment) => !blocked.has(String(comment.owner).toLowerCase()));
+}
+
+/** Fills the host with the reply box and the comments; answers after the signal aborted are dropped. */
+export function renderComments(host: HTMLElement, seed: Seed, signal: AbortSignal): void {
+  const list = el('div.comments', 'Loading…');
+  fill(host, app().state.loggedIn ? replyBox(seed, list) : loginLine(seed), list);
+  app().client.comments(seed.id, 0, signal).then(
+    (comments) => {
+      if (signal.aborted) return;
+      const shown = visible(comments);
+      fill(list, shown.length === 0 ? el('div.none.muted', 'No comments yet.') : shown.map((c) => commentRow(c.owner, c.text, c.created_at)));
+    },
+    () => {
+      if (!signal.aborted) fill(list, "Couldn't load comments.");
+    },
+  );
+}
