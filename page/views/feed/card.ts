@@ -8,10 +8,11 @@ import { navigate, openProfile } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
 import { onSeedChange } from '../../social/seed-events';
+import { EXCLUSIVE_BADGE, accessFor, lockedLink, openEditHistory, openSeedMenu } from '../seed/shared';
 import { actionBar } from './actions';
 import { watchAdView } from './ad-view';
 import { handleText, inlineComments } from './inline-comments';
-import { stillBlock } from './media';
+import { mediaBlock } from './media';
 import type { SeedAd } from './order';
 import { truncateText } from './texts';
 
@@ -49,6 +50,7 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
   };
 
   const render = () => {
+    const access = accessFor(seed);
     const text = (seed.description || seed.desc || '').trim();
     const hideTitle = kind === 'text' && seed.title === firstLine(text);
     card.replaceChildren(
@@ -58,11 +60,21 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
           el('span.name.no-open', { style: 'cursor: pointer', onclick: () => openProfile(seed.owner) }, seed.owner),
           el('span.handle', handleText(seed.owner, seed.created_at)),
           ad && el('span.sponsored', { title: 'A creator paid QAV to show this post. 70% of it goes to creators.' }, ad.label || 'Sponsored'),
-          followButton(seed.owner, disposers, { small: true })),
+          followButton(seed.owner, disposers, { small: true }),
+          seed.edited_at && el('a.small', {
+            href: '#', style: 'color: var(--text-2); margin-left: 4px',
+            onclick: (event: Event) => {
+              event.preventDefault();
+              void openEditHistory(seed);
+            },
+          }, '· Edited'),
+          el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, onHidden) }, '•••')),
         seed.repost_of && el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`),
+        seed.exclusive && el('span.badge.exclusive', EXCLUSIVE_BADGE),
         !hideTitle && seed.title && el('h3', seed.title),
         text && el('div.text', truncateText(text, kind === 'text' ? 600 : 200)),
-        stillBlock(seed, kind, disposers),
+        mediaBlock(seed, kind, access, disposers),
+        lockedLink(seed, kind, access),
         actionBar(seed, toggleComments),
         comments));
   };

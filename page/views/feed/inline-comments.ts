@@ -5,8 +5,9 @@ import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { timeAgo } from '../../ui/format';
 import { showToast } from '../../ui/toast';
-import { currentRoute, navigate, openProfile } from '../../shell/navigation';
+import { currentRoute, navigate } from '../../shell/navigation';
 import { seedChanged } from '../../social/seed-events';
+import { commentRow } from '../seed/shared';
 
 const SHOWN = 5;
 
@@ -14,14 +15,6 @@ const SHOWN = 5;
 export function handleText(owner: string, time: Comment['created_at']): string {
   const ago = timeAgo(time);
   return ago ? `@${owner} · ${ago}` : `@${owner}`;
-}
-
-function commentRow(comment: Comment): HTMLElement {
-  return el('div.comment',
-    el('div.who',
-      el('span.name.no-open', { onclick: () => openProfile(comment.owner) }, comment.owner),
-      el('span.handle', handleText(comment.owner, comment.created_at))),
-    el('div.text', comment.text));
 }
 
 function replyRow(seed: Seed, list: HTMLElement): HTMLElement {
@@ -41,7 +34,8 @@ function replyRow(seed: Seed, list: HTMLElement): HTMLElement {
       field.value = '';
       seed.comments = typeof answer?.comment_count === 'number' ? answer.comment_count : (seed.comments || 0) + 1;
       list.querySelector('.none')?.remove();
-      list.prepend(commentRow(answer?.comment ?? { owner: state.user, text, created_at: new Date().toISOString() }));
+      const made = answer?.comment;
+      list.prepend(made ? commentRow(made.owner, made.text, made.created_at) : commentRow(state.user, text, new Date().toISOString()));
       seedChanged(seed);
     } catch (error) {
       showToast(errorText(error), true);
@@ -64,7 +58,7 @@ async function loadComments(seed: Seed, list: HTMLElement, signal?: AbortSignal)
     const comments = await client.comments(seed.id, 0, signal);
     if (signal?.aborted) return;
     const shown = comments.filter((comment) => !state.isHiddenForMe({ owner: comment.owner })).slice(0, SHOWN);
-    fill(list, shown.length > 0 ? shown.map(commentRow) : el('div.muted.small.none', 'No comments yet. Be the first.'));
+    fill(list, shown.length > 0 ? shown.map((comment) => commentRow(comment.owner, comment.text, comment.created_at)) : el('div.muted.small.none', 'No comments yet. Be the first.'));
     if (comments.length > shown.length) {
       const total = seed.comments || comments.length;
       list.appendChild(el('button.linkbtn.small', {

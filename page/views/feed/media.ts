@@ -4,19 +4,14 @@ import { KIND_LABELS } from '../../node/seed';
 import type { Seed, SeedKind } from '../../node/types';
 import { app } from '../../state/app';
 import { el } from '../../ui/dom';
+import { releasePlayer } from '../../ui/players';
 import type { Disposer } from '../../shell/routes';
 import { attachLazyModel } from '../../viewer/loader';
+import { downloadBlock, trackPlayback, type Access } from '../seed/shared';
+import { thumbImage } from './thumb';
+import { videoBlock } from './video';
 
 const COARSE_POINTER = typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;
-
-/** The seed's thumbnail (or, with useFull, its full image when it has no thumbnail); null without one. */
-export function thumbImage(seed: Seed, useFull = false): HTMLImageElement | null {
-  const path = seed.thumb || (useFull ? seed.full : '');
-  if (!path) return null;
-  const image = el('img', { src: app().client.media(path), alt: seed.title ?? '', loading: 'lazy', decoding: 'async' });
-  image.addEventListener('error', () => image.remove(), { once: true });
-  return image;
-}
 
 function modelBlock(seed: Seed, disposers: Disposer[]): HTMLElement {
   const caption = el('div.note');
@@ -30,13 +25,21 @@ function modelBlock(seed: Seed, disposers: Disposer[]): HTMLElement {
   return box;
 }
 
+function audioBlock(seed: Seed, disposers: Disposer[]): HTMLElement {
+  const audio = el('audio', { controls: true, preload: 'none', src: app().client.media(seed.stream || seed.full) });
+  trackPlayback(audio, seed);
+  disposers.push(() => releasePlayer(audio));
+  return el('div.media.audio', thumbImage(seed), audio);
+}
+
 function otherBlock(seed: Seed): HTMLElement {
+  if (seed.download) return downloadBlock(seed);
   const thumb = thumbImage(seed);
   return thumb ? el('div.media', thumb) : el('div.media.text-only', `${KIND_LABELS.other} · open the post to download it`);
 }
 
-/** What kinds of seed a card shows without a player; the others are built by the card's players. */
-export function stillBlock(seed: Seed, kind: SeedKind, disposers: Disposer[]): HTMLElement | null {
+/** The card's media for the seed's kind; what it starts is stopped by the disposers. */
+export function mediaBlock(seed: Seed, kind: SeedKind, access: Access, disposers: Disposer[]): HTMLElement | null {
   switch (kind) {
     case 'text':
       return null;
@@ -46,7 +49,11 @@ export function stillBlock(seed: Seed, kind: SeedKind, disposers: Disposer[]): H
     }
     case '3d':
       return modelBlock(seed, disposers);
-    default:
+    case 'video':
+      return videoBlock(seed, access, disposers);
+    case 'audio':
+      return audioBlock(seed, disposers);
+    case 'other':
       return otherBlock(seed);
   }
 }
