@@ -105,6 +105,9 @@ describe('the login view', () => {
     await fillLogin(page, user, 'typed before');
     await button(page, 'Live node').click();
     expect(await nodeLine.textContent()).toBe('Node: https://node.qav.network');
+    // The side panel asks the node now chosen for its top earners: refused here, and that one only.
+    await expect.poll(() => app.offsite).toEqual(['https://node.qav.network/podt/stats']);
+    app.offsite.length = 0;
     expect(await status(page).textContent()).toBe('Using node https://node.qav.network.');
     expect([await page.getByLabel('Username').inputValue(), await page.getByLabel('Password').inputValue()]).toEqual(['', '']);
     await button(page, 'Local test node').click();

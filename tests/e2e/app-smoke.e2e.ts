@@ -1,6 +1,7 @@
 // The real application: the test build of the executable, driven by WebKitWebDriver under a virtual
 // display, shows its embedded login view, logs in against a local test node through the shell's
-// HTTP proxy, and on the next start finds the login again in the credential store.
+// HTTP proxy, and on the next start finds the login again in the credential store; its home feed
+// plays the demo node's video.
 import type { ChildProcess } from 'node:child_process';
 import { createWriteStream, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -21,7 +22,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    node = await startTestNode();
+    node = await startTestNode({ demo: true });
     const port = await freePort();
     driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1']);
     // The driver's output carries the application's console: kept for a failed run.
@@ -79,6 +80,21 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     await app.waitFor("return document.body.textContent.includes('@smoke_user')", 'the restored login');
     expect(await routeShown(app)).toBe('feed');
     writeFileSync(`${ARTIFACTS}/app-restored.png`, await app.screenshot());
+    await quit(app);
+  });
+
+  it('shows the home feed and plays a video of a card', async () => {
+    // The login of the test above is restored from the credential store.
+    const app = await startApp();
+    const overlay = "//article[.//h3[normalize-space()='Test pattern']]//button[contains(@class, 'overlay')]";
+    await app.waitFor(`return document.evaluate("${overlay}", document, null, 9, null).singleNodeValue !== null`, 'the video card');
+    await app.click(await app.findByXPath(overlay));
+    const played = await app.waitFor<number | string>(`
+      const video = document.querySelector('article.card video');
+      if (video?.error) return 'MediaError ' + video.error.code;
+      return video && video.currentTime > 0.5 && video.currentTime;`, 'the video playing');
+    expect(played).toBeTypeOf('number');
+    writeFileSync(`${ARTIFACTS}/app-video.png`, await app.screenshot());
     await quit(app);
   });
 });

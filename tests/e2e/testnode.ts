@@ -8,7 +8,11 @@ import { startProcess, stopProcess, waitForOutput } from './processes';
 export interface NodeOptions {
   phoneRequired?: boolean;
   testHooks?: boolean;
+  /** Demo users (alice, bob, carol: password DEMO_PASSWORD) and posts of every kind. */
+  demo?: boolean;
 }
+
+export const DEMO_PASSWORD = 'qav-demo-password';
 
 export interface TestNode {
   url: string;
@@ -26,6 +30,7 @@ export async function startTestNode(options: NodeOptions = {}): Promise<TestNode
   const args = ['--host', '127.0.0.1', '--port', '0', '--data', data];
   if (options.phoneRequired) args.push('--phone-required');
   if (options.testHooks) args.push('--test-hooks');
+  if (options.demo) args.push('--demo');
   const child = startProcess(TESTNODE, args);
   let url: string;
   try {

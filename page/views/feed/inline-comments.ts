@@ -1,21 +1,14 @@
 // The comment box a card opens under itself: the latest few comments and a reply field.
 import { errorText } from '../../node/errors';
-import type { Comment, Seed } from '../../node/types';
+import type { Seed } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
-import { timeAgo } from '../../ui/format';
 import { showToast } from '../../ui/toast';
 import { currentRoute, navigate } from '../../shell/navigation';
 import { seedChanged } from '../../social/seed-events';
 import { commentRow } from '../seed/shared';
 
 const SHOWN = 5;
-
-/** "@owner · 5m", or "@owner" when the time is unknown. */
-export function handleText(owner: string, time: Comment['created_at']): string {
-  const ago = timeAgo(time);
-  return ago ? `@${owner} · ${ago}` : `@${owner}`;
-}
 
 function replyRow(seed: Seed, list: HTMLElement): HTMLElement {
   const { client, state } = app();

@@ -97,7 +97,8 @@ export async function renderSidePanel(rail: HTMLElement): Promise<void> {
   const line = el('div.small.muted');
   const coinsPanel = state.loggedIn && el('div.panel.coins',
     el('h3', 'Your QAV'), total, line,
-    el('button.btn.secondary.small', { type: 'button', onclick: () => navigate({ name: 'wallet' }) }, 'Open wallet'));
+    el('div', { style: 'margin-top: 8px' },
+      el('button.btn.secondary.small', { type: 'button', onclick: () => navigate({ name: 'wallet' }) }, 'Open wallet')));
   const earners = el('div.panel.earners', el('h3', 'Top earners'), el('div.muted', 'Loading…'));
   fill(rail,
     searchField(),

@@ -213,7 +213,7 @@ describe('the side panel', () => {
     answers.w2!({ id: 'w2', balance_cents: 250 });
     answers.w3!({ id: 'w3', balance_cents: 5 });
     await Promise.all([first, second]);
-    expect(texts('.right-rail .coins div')).toEqual(['4.05 QAV', 'Across 3 wallets']);
+    expect(texts('.right-rail .coins > div:not(:last-child)')).toEqual(['4.05 QAV', 'Across 3 wallets']);
     expect(document.querySelectorAll('.right-rail .coins').length).toBe(1);
     expect(texts('.right-rail .earners .item')).toEqual([
       '1. @bob30 paid views+9.00 QAV', '2. w-withou…4567890 paid views+0.00 QAV',
@@ -229,7 +229,7 @@ describe('the side panel', () => {
     vi.spyOn(client, 'wallet').mockRejectedValue(new NodeError(0, 'unreachable'));
     vi.spyOn(client, 'podtStats').mockRejectedValue(new NodeError(404, 'Not found.'));
     await renderSidePanel();
-    expect(texts('.right-rail .coins div')).toEqual(['0.00 QAV', "Some wallets couldn't be reached."]);
+    expect(texts('.right-rail .coins > div:not(:last-child)')).toEqual(['0.00 QAV', "Some wallets couldn't be reached."]);
     expect(texts('.right-rail .earners div')).toEqual(["Earnings aren't available from this node."]);
   });
 });

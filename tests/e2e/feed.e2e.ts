@@ -1,0 +1,137 @@
+// The feed as a user sees it in Chromium against the demo test node: cards of every kind, the
+// sponsored card and its one ad view, likes, bookmarks and follows on every card of a seed or
+// creator, search, a profile, the logged-out prompts and a feed that fails to load.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { routeShown, screenshot } from './browser';
+import { useScenario } from './scenario';
+import { DEMO_PASSWORD } from './testnode';
+
+const scenario = useScenario({ demo: true, testHooks: true });
+
+async function logIn(user: string, width = 1300): Promise<Page> {
+  const { page } = await scenario.open({ width });
+  await page.getByLabel('Username').fill(user);
+  await page.getByLabel('Password').fill(DEMO_PASSWORD);
+  await page.getByLabel('Password').press('Enter');
+  await page.locator('article.card').first().waitFor();
+  return page;
+}
+
+const cards = (page: Page) => page.locator('.centre article.card');
+const footer = (page: Page) => page.locator('.centre .screen > .end, .centre .screen > .empty');
+
+async function requests(): Promise<Record<string, number>> {
+  return ((await scenario.node.counters()) as { requests: Record<string, number> }).requests;
+}
+
+describe('the home feed', () => {
+  it('shows cards of every kind, the sponsored card after its host, and reports one ad view', async () => {
+    await scenario.node.hook('reset');
+    const page = await logIn('carol');
+    await expect.poll(() => footer(page).textContent()).toMatch(/^\d+ seeds · you're all caught up$/);
+    const media = page.locator('.centre article.card .media');
+    expect(await media.locator('.overlay').count()).toBeGreaterThanOrEqual(2);
+    expect(await page.locator('.centre .media.audio audio').count()).toBe(1);
+    expect(await page.locator('.centre .media.model').count()).toBe(1);
+    expect(await page.locator('.centre .badge.exclusive').count()).toBe(2);
+    expect(await page.locator('.centre article.card .scan').count()).toBe(1);
+    expect(await page.locator('.centre article.card', { hasText: 'Hello, QAV!' }).locator('h3').count()).toBe(0);
+
+    const sponsored = page.locator('.centre article.card:has(.sponsored)');
+    expect(await sponsored.count()).toBe(1);
+    expect(await sponsored.getAttribute('data-owner')).toBe('alice');
+    // The host is another creator's post, right before it.
+    const hostOwner = await sponsored.evaluate((card) => (card.previousElementSibling as HTMLElement).dataset.owner);
+    expect(hostOwner).not.toBe('alice');
+    // Pictures above it load as they come into view and push it down: keep it in view, as a reader would.
+    await expect.poll(async () => {
+      await sponsored.scrollIntoViewIfNeeded();
+      return (await requests())['POST /ads/view'] ?? 0;
+    }).toBe(1);
+    await page.locator('.centre').evaluate((centre) => centre.scrollBy(0, -5000));
+    await sponsored.scrollIntoViewIfNeeded();
+    await page.waitForTimeout(1500);
+    expect((await requests())['POST /ads/view']).toBe(1);
+
+    await page.locator('.centre').evaluate((centre) => centre.scrollTo(0, 0));
+    for (const width of [400, 1100, 1300]) {
+      await page.setViewportSize({ width, height: 800 });
+      await screenshot(page, `feed-${width}`);
+    }
+  });
+
+  it('shows a like, a bookmark and a follow on every card of that seed and creator', async () => {
+    const page = await logIn('carol');
+    const sunrise = cards(page).filter({ hasText: 'Sunrise' });
+    await expect.poll(() => sunrise.count()).toBe(2);
+    const likes = () => sunrise.locator('.like').allTextContents();
+    const before = await likes();
+    expect(before[0]).toBe(before[1]);
+    const wasOn = await sunrise.locator('.like.on').count();
+    // The sponsored copy's like changes the seed's own card too.
+    await sunrise.nth(1).locator('.like').click();
+    await expect.poll(async () => (await likes())[0]).not.toBe(before[0]);
+    const after = await likes();
+    expect(after[1]).toBe(after[0]);
+    expect(await sunrise.locator('.like.on').count()).toBe(wasOn === 2 ? 0 : 2);
+    await sunrise.nth(0).locator('.mark').click();
+    await expect.poll(() => sunrise.locator('.mark').allTextContents()).toEqual(['★', '★']);
+
+    const bobs = cards(page).filter({ has: page.locator('.who .name', { hasText: /^bob$/ }) }).locator('button.follow');
+    expect(new Set(await bobs.allTextContents())).toEqual(new Set(['Following']));
+    await bobs.first().click();
+    await expect.poll(async () => new Set(await bobs.allTextContents())).toEqual(new Set(['Follow']));
+    await bobs.last().click();
+    // The pointer still rests on that button, which offers "Unfollow" until it leaves.
+    expect(await bobs.last().textContent()).toBe('Unfollow');
+    await page.mouse.move(0, 0);
+    await expect.poll(async () => new Set(await bobs.allTextContents())).toEqual(new Set(['Following']));
+  });
+
+  it('searches, and shows a creator’s profile with their posts', async () => {
+    const page = await logIn('carol');
+    await page.locator('.left-rail nav button[data-nav="explore"]').click();
+    const field = page.locator('.searchrow input');
+    await field.fill('cube');
+    await field.press('Enter');
+    await expect.poll(() => footer(page).textContent()).toBe('1 result for "cube"');
+    expect(await cards(page).locator('h3').allTextContents()).toEqual(['Blue cube']);
+
+    await cards(page).first().locator('.who .name').click();
+    await expect.poll(() => page.locator('.profile-head h2').textContent()).toBe('Alice');
+    expect(await page.locator('.profile-head .counts').textContent()).toMatch(/^\d+ followers? · 1 following$/);
+    await expect.poll(() => footer(page).textContent()).toMatch(/^\d+ posts$/);
+    expect(new Set(await cards(page).evaluateAll((all) => all.map((card) => (card as HTMLElement).dataset.owner)))).toEqual(new Set(['alice']));
+    await screenshot(page, 'feed-profile');
+  });
+});
+
+describe('without a login and on failures', () => {
+  it('prompts for a login on the personal feeds and asks the node for nothing there', async () => {
+    const { page } = await scenario.open();
+    await scenario.node.hook('reset');
+    await page.locator('.left-rail nav button[data-nav="home"]').click();
+    await cards(page).first().waitFor();
+    for (const [tab, prompt] of [
+      ['Following', 'Log in to follow creators and see their posts here.'],
+      ['Bookmarks', 'Log in to keep posts in your Bookmarks.'],
+    ]) {
+      await page.locator('.pagehead .tabs button', { hasText: tab }).click();
+      await expect.poll(() => footer(page).textContent()).toBe(`${prompt}Log in`);
+    }
+    const sent = await requests();
+    expect([sent['GET /feed/following'], sent['GET /bookmarks']]).toEqual([undefined, undefined]);
+    await footer(page).getByRole('button', { name: 'Log in' }).click();
+    await expect.poll(() => routeShown(page).getAttribute('data-route')).toBe('login');
+  });
+
+  it('says the feed could not load and loads it on "Try again"', async () => {
+    const page = await logIn('bob');
+    await scenario.node.hook('fail', { path: '/feed', status: 503, count: 1, detail: 'The node is being updated.' });
+    await page.locator('.pagehead .tabs button', { hasText: 'For you' }).click();
+    await expect.poll(() => footer(page).textContent()).toBe("Couldn't load the feed.The node is being updated.Try again");
+    await footer(page).getByRole('button', { name: 'Try again' }).click();
+    await expect.poll(() => cards(page).count()).toBeGreaterThan(5);
+  });
+});
