@@ -30,5 +30,7 @@ struct Hooks {
 };
 
 void register_hooks(Router& r);
+// POST /_test/seeds: many posts at once, for tests of long feeds.
+void register_seed_hooks(Router& r);
 
 }  // namespace qav

@@ -106,7 +106,10 @@ void register_all(Router& r, Node& node) {
   register_wallets(r);
   register_ads(r);
   register_verify(r);
-  if (node.opt.test_hooks) register_hooks(r);
+  if (node.opt.test_hooks) {
+    register_hooks(r);
+    register_seed_hooks(r);
+  }
 }
 
 }  // namespace
