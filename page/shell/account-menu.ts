@@ -21,6 +21,7 @@ export async function openAccountMenu(): Promise<void> {
   const state = app().state;
   if (!state.loggedIn) return;
   const user = state.user;
+  const login = state.loginSignal;
   const choice = await openSheet<Choice>((close) => {
     const option = (label: string, route: Route) =>
       el('button.btn.secondary.block', { type: 'button', onclick: () => close(route) }, label);
@@ -36,7 +37,8 @@ export async function openAccountMenu(): Promise<void> {
         el('button.btn.secondary.block', { type: 'button', onclick: () => close() }, 'Cancel')),
     ];
   });
-  if (choice === undefined) return;
+  // A choice made after this login ended (expired while the sheet was open) belongs to nobody.
+  if (choice === undefined || login.aborted) return;
   if (choice === 'logout') await logOut();
   else navigate(choice);
 }

@@ -21,8 +21,10 @@ export const EXPIRED_MESSAGE = 'Your session has expired. Please log in again.';
 function onExpired(): void {
   showToast(EXPIRED_MESSAGE, true);
   const route = currentRoute();
-  // On a seed page the user keeps reading what is public; the login view already is the answer.
-  if (route.name === 'login' || route.name === 'seed') return;
+  if (route.name === 'login') return;
+  // On a seed page the user keeps reading what is public: shown again for nobody logged in, with a
+  // signal of the new login state (the old one ended with the login) and the scroll kept.
+  if (route.name === 'seed') return showRoute(route, true);
   showRoute({ name: 'login', back: route });
 }
 

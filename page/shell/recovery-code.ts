@@ -10,7 +10,7 @@ import { showToast } from '../ui/toast';
  * Settles when the sheet closes. A mandatory sheet has no Close: the user leaves it by acknowledging
  * or dismissing it. The code of an account made on another node than the one in use (the user
  * switched while it was being created) names that node and is not kept pending: it is not this
- * login's.
+ * login's, so nothing would show it again, and its sheet closes only by a button.
  */
 export async function showRecoveryCode(code: string, mandatory = false, otherNode = ''): Promise<void> {
   const state = app().state;
@@ -30,7 +30,7 @@ export async function showRecoveryCode(code: string, mandatory = false, otherNod
       }, 'Copy'),
       el('button.btn.block', { type: 'button', onclick: () => close(true) }, "I've written it down"),
       !mandatory && el('button.btn.secondary.block', { type: 'button', onclick: () => close() }, 'Close')),
-  ]);
+  ], { dismissible: !otherNode });
   // Only this code is acknowledged: a newer one made meanwhile stays pending.
   if (acknowledged === true && !otherNode && state.pendingRecoveryCode === code) state.pendingRecoveryCode = '';
 }

@@ -56,7 +56,12 @@ export class ViewHost {
     const renderer = rendererFor(route.name);
     if (renderer) {
       const returned = runSafely(() => renderer(route, screen, signal), 'showing', route);
-      if (typeof returned === 'function') this.disposer = returned;
+      if (typeof returned === 'function') {
+        // A renderer that sent the user elsewhere while rendering (to log in, say) was left before
+        // it returned: its disposer is due now, and the route shown since keeps its own.
+        if (generation === this.generation) this.disposer = returned;
+        else runSafely(returned, 'leaving', route);
+      }
     }
     if (restoreScroll) {
       const offset = this.scrollOffsets.get(routeKey(route)) ?? 0;

@@ -2,8 +2,16 @@
 // closes every open sheet.
 import { el, type Child } from './dom';
 
+export interface SheetOptions {
+  /** False for a sheet that holds what cannot be shown again: Escape and the backdrop leave it open. */
+  dismissible?: boolean;
+}
+
 /** Opens a sheet with what build returns; resolves with the value given to close (undefined when dismissed). */
-export function openSheet<T = undefined>(build: (close: (value?: T) => void) => Child): Promise<T | undefined> {
+export function openSheet<T = undefined>(
+  build: (close: (value?: T) => void) => Child,
+  { dismissible = true }: SheetOptions = {},
+): Promise<T | undefined> {
   return new Promise((resolve) => {
     const backdrop = el('div.sheet-backdrop');
     let open = true;
@@ -15,11 +23,11 @@ export function openSheet<T = undefined>(build: (close: (value?: T) => void) => 
       resolve(value);
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close();
+      if (event.key === 'Escape' && dismissible) close();
     };
     document.addEventListener('keydown', onKey);
     backdrop.addEventListener('mousedown', (event) => {
-      if (event.target === backdrop) close();
+      if (event.target === backdrop && dismissible) close();
     });
     const sheet = el('div.sheet', { role: 'dialog', 'aria-modal': 'true' }, build(close));
     backdrop.appendChild(sheet);

@@ -89,6 +89,16 @@ describe('going to someone\'s posts and the account menu', () => {
     await flush();
     expect([currentRoute(), document.querySelector('.sheet'), state.loggedIn]).toEqual([expected, null, true]);
   });
+
+  it('does nothing for a choice made after the login expired', async () => {
+    logIn();
+    showRoute({ name: 'seed', id: 's1' });
+    document.querySelector<HTMLButtonElement>('.left-rail .account')!.click();
+    state.clear(true);
+    [...document.querySelectorAll<HTMLButtonElement>('.sheet button')].find((b) => b.textContent === 'Wallet')!.click();
+    await flush();
+    expect(currentRoute()).toEqual({ name: 'seed', id: 's1' });
+  });
 });
 
 describe('the signal every view gets', () => {
@@ -142,6 +152,22 @@ describe('an expired login', () => {
     expect(currentRoute()).toEqual(expected);
     expect([window.history.length, backStack.length]).toEqual([historyLength, 2]);
     expect(texts('.left-rail .postbtn')).toEqual(['Log in']);
+  });
+});
+
+describe('a seed page when the login expires', () => {
+  it('is shown again with a live signal, so it keeps working for nobody logged in', () => {
+    const signals: AbortSignal[] = [];
+    registerRoute('seed', (_route, _screen, signal) => { signals.push(signal); });
+    try {
+      logIn();
+      navigate({ name: 'seed', id: 's1' });
+      state.clear(true);
+      expect(currentRoute()).toEqual({ name: 'seed', id: 's1' });
+      expect(signals.map((signal) => signal.aborted)).toEqual([true, false]);
+    } finally {
+      registerRoute('seed', () => {});
+    }
   });
 });
 

@@ -77,6 +77,27 @@ describe('ViewHost', () => {
     expect(chrome).toHaveBeenCalledTimes(3);
   });
 
+  it('a renderer that redirects while rendering is ended at once; the route it sent the user to keeps its disposer', () => {
+    const events: string[] = [];
+    const { host } = setup();
+    registerRoute('post', (_route, _screen, signal) => {
+      host.showRoute({ name: 'login', back: { name: 'post' } });
+      events.push(`post signal aborted: ${signal.aborted}`);
+      return () => events.push('dispose post');
+    });
+    registerRoute('login', () => () => events.push('dispose login'));
+    try {
+      host.showRoute({ name: 'post' });
+      expect(host.currentRoute).toEqual({ name: 'login', back: { name: 'post' } });
+      expect(events).toEqual(['post signal aborted: true', 'dispose post']);
+      host.showRoute({ name: 'wallet' });
+      expect(events).toEqual(['post signal aborted: true', 'dispose post', 'dispose login']);
+    } finally {
+      registerRoute('post', () => {});
+      registerRoute('login', () => {});
+    }
+  });
+
   it('aborts the shown route\'s signal when the login changes; the next route gets a live one', () => {
     const signals: AbortSignal[] = [];
     registerRoute('wallet', (_route, _screen, signal) => {

@@ -43,6 +43,10 @@ describe('a registration answered after the user switched nodes', () => {
     expect(document.querySelector('.sheet .codebox')?.textContent).toBe('CODE-1234');
     expect(document.querySelector('.sheet')?.textContent).toContain(`created on ${OLD_NODE}`);
     expect(document.querySelectorAll('.sheet button')).toHaveLength(2);
+    // Nothing would show this code again: only its button closes the sheet.
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    document.querySelector('.sheet-backdrop')!.dispatchEvent(new MouseEvent('mousedown'));
+    expect(document.querySelector('.sheet .codebox')?.textContent).toBe('CODE-1234');
     button("I've written it down").click();
     await flush();
     expect([state.loggedIn, state.pendingRecoveryCode, document.querySelector('.screen')?.getAttribute('data-route')])
