@@ -1,6 +1,7 @@
 // The page script: registers the views, installs the window-wide handlers, makes the one NodeClient
 // and AppState, then starts the shell.
 import './views/login';
+import './views/seed';
 import { app } from './state/app';
 import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';
