@@ -2,6 +2,7 @@
 #include "cors.hpp"
 #include "crypto.hpp"
 #include "demo.hpp"
+#include "media_hooks.hpp"
 #include "hooks.hpp"
 #include "options.hpp"
 #include "router.hpp"
@@ -106,7 +107,10 @@ void register_all(Router& r, Node& node) {
   register_wallets(r);
   register_ads(r);
   register_verify(r);
-  if (node.opt.test_hooks) register_hooks(r);
+  if (node.opt.test_hooks) {
+    register_hooks(r);
+    register_media_hooks(r);
+  }
 }
 
 }  // namespace

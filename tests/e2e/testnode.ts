@@ -8,6 +8,9 @@ import { startProcess, stopProcess, waitForOutput } from './processes';
 export interface NodeOptions {
   phoneRequired?: boolean;
   testHooks?: boolean;
+  /** Demo users and posts (alice, bob and carol; password qav-demo-password). */
+  demo?: boolean;
+  noScanner?: boolean;
 }
 
 export interface TestNode {
@@ -26,6 +29,8 @@ export async function startTestNode(options: NodeOptions = {}): Promise<TestNode
   const args = ['--host', '127.0.0.1', '--port', '0', '--data', data];
   if (options.phoneRequired) args.push('--phone-required');
   if (options.testHooks) args.push('--test-hooks');
+  if (options.demo) args.push('--demo');
+  if (options.noScanner) args.push('--no-scanner');
   const child = startProcess(TESTNODE, args);
   let url: string;
   try {
