@@ -6,14 +6,20 @@ import { el } from '../ui/dom';
 import { openSheet } from '../ui/sheet';
 import { showToast } from '../ui/toast';
 
-/** Settles when the sheet closes. A mandatory sheet has no Close: the user leaves it by acknowledging or dismissing it. */
-export async function showRecoveryCode(code: string, mandatory = false): Promise<void> {
+/**
+ * Settles when the sheet closes. A mandatory sheet has no Close: the user leaves it by acknowledging
+ * or dismissing it. The code of an account made on another node than the one in use (the user
+ * switched while it was being created) names that node and is not kept pending: it is not this
+ * login's.
+ */
+export async function showRecoveryCode(code: string, mandatory = false, otherNode = ''): Promise<void> {
   const state = app().state;
-  state.pendingRecoveryCode = code;
+  if (!otherNode) state.pendingRecoveryCode = code;
   const acknowledged = await openSheet<boolean>((close) => [
     el('h3', 'Write down your recovery code'),
     el('p.small.muted',
       "If you forget your password, reset it with your phone or email and this code, and your wallets come back with it. It's shown only this once and QAV can't show it again. Keep it somewhere safe, away from your phone."),
+    otherNode && el('p.small', `This account was created on ${otherNode}. Switch back to that node to log in with it.`),
     el('div.codebox', code),
     el('div.btns',
       el('button.btn.secondary.block', {
@@ -26,5 +32,5 @@ export async function showRecoveryCode(code: string, mandatory = false): Promise
       !mandatory && el('button.btn.secondary.block', { type: 'button', onclick: () => close() }, 'Close')),
   ]);
   // Only this code is acknowledged: a newer one made meanwhile stays pending.
-  if (acknowledged === true && state.pendingRecoveryCode === code) state.pendingRecoveryCode = '';
+  if (acknowledged === true && !otherNode && state.pendingRecoveryCode === code) state.pendingRecoveryCode = '';
 }

@@ -10,7 +10,7 @@ export type FeedSource = 'foryou' | 'explore' | 'following' | 'bookmarks' | 'min
  * not compile; `routeKey` identifies a route without `seed` and `back`.
  */
 export type Route =
-  | { name: 'feed'; src: 'foryou' | 'following' | 'bookmarks' | 'mine' }
+  | { name: 'feed'; src: Exclude<FeedSource, 'explore' | 'user'> }
   | { name: 'feed'; src: 'explore'; q?: string }
   | { name: 'feed'; src: 'user'; user: string }
   /** A seed page; `seed` is the record already in hand, shown until the node's copy arrives. */

@@ -8,8 +8,14 @@ import { openExternal } from '../ui/external';
 import { showToast } from '../ui/toast';
 import { renderSidePanel } from './side-panel';
 
-/** True from opening a verification page until the node reports the phone as verified. */
-export let verificationPending = false;
+// The login that opened a verification page, until the node reports the phone as verified. A
+// verification belongs to the user who started it: once that login ends, nothing is pending.
+let pendingFor: AbortSignal | null = null;
+
+/** True from opening a verification page until the node reports the phone as verified or the login changes. */
+export function verificationPending(): boolean {
+  return pendingFor !== null && !pendingFor.aborted;
+}
 
 /** Set by the wallet view while it is shown, so a verification finished elsewhere redraws it. */
 export let verifiedHook: (() => void) | null = null;
@@ -61,7 +67,7 @@ export async function startPhoneVerification(): Promise<void> {
       return;
     }
     showToast('Opening phone verification…');
-    verificationPending = true;
+    pendingFor = login;
   } catch (error) {
     if (!login.aborted) showToast(errorText(error), true);
   }
@@ -77,7 +83,7 @@ async function recheckOnce(): Promise<void> {
   const previous = state.verified;
   const status = await client.verifyStatus(login);
   if (!state.noteVerifyStatus(status, login) || !state.verified) return;
-  verificationPending = false;
+  pendingFor = null;
   state.locked.clear();
   if (previous !== true) {
     showToast('Phone verified. Rewards are on.');
@@ -102,7 +108,7 @@ let running: Promise<void> | null = null;
  */
 export function recheckVerification(): Promise<void> {
   if (running) return running;
-  if (!verificationPending || !app().state.loggedIn) return Promise.resolve();
+  if (!verificationPending() || !app().state.loggedIn) return Promise.resolve();
   running = recheckOnce()
     .catch(() => {
       // Asked again on the next return to the window.

@@ -78,7 +78,7 @@ export function shortId(id: string): string {
   return id.length > 16 ? `${id.slice(0, 8)}…${id.slice(-6)}` : id;
 }
 
-/** A node's address without its scheme, as the user reads it. */
+/** A node's address without a leading "http://" or "https://" (as typed in lower case), as the user reads it. */
 export function nodeHost(address: string): string {
-  return address.replace(/^https?:\/\//i, '');
+  return address.replace(/^https?:\/\//, '');
 }

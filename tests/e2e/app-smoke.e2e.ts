@@ -1,6 +1,7 @@
 // The real application: the test build of the executable, driven by WebKitWebDriver under a virtual
 // display, shows its embedded login view, logs in against a local test node through the shell's
-// HTTP proxy, and on the next start finds the login again in the credential store.
+// HTTP proxy, and on the next start finds the login again in the credential store (or, with "Stay
+// logged in" unticked, shows the login view again).
 import type { ChildProcess } from 'node:child_process';
 import { createWriteStream, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -79,6 +80,34 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     await app.waitFor("return document.body.textContent.includes('@smoke_user')", 'the restored login');
     expect(await routeShown(app)).toBe('feed');
     writeFileSync(`${ARTIFACTS}/app-restored.png`, await app.screenshot());
+    await quit(app);
+  });
+
+  it('with "Stay logged in" unticked keeps the login for this run only, and remembers the box', async () => {
+    const user = 'smoke_once';
+    await node.register(user, 'smoke password');
+    let app = await startApp();
+    // The login kept by the test before is ended first, as a user would.
+    const first = await app.waitFor<string>(
+      "return document.querySelector('#login-user') ? 'login' : document.querySelector('.left-rail .account') && 'account'", 'the first route');
+    if (first === 'account') {
+      await app.execute("document.querySelector('.left-rail .account').click()");
+      await app.click(await app.findByXPath("//div[contains(@class, 'sheet')]//button[starts-with(normalize-space(), 'Log out')]"));
+      await app.waitFor("return document.querySelector('#login-user') !== null", 'the login view after logging out');
+    }
+    expect(await app.execute<boolean>("return document.querySelector('#login-stay').checked")).toBe(true);
+    await app.click(await app.find('#login-stay'));
+    await app.type(await app.find('#login-user'), user);
+    await app.type(await app.find('#login-password'), 'smoke password');
+    await app.click(await app.findByXPath("//main//button[normalize-space()='Log in']"));
+    await app.waitFor(`return document.body.textContent.includes('@${user}')`, 'the logged-in chrome');
+    await quit(app);
+
+    app = await startApp();
+    await app.waitFor("return document.querySelector('#login-user') !== null", 'the login view on the next start');
+    expect(await app.execute<boolean>("return document.querySelector('#login-stay').checked")).toBe(false);
+    expect(await app.execute<boolean>(`return document.body.textContent.includes('@${user}')`)).toBe(false);
+    writeFileSync(`${ARTIFACTS}/app-not-kept.png`, await app.screenshot());
     await quit(app);
   });
 });

@@ -95,12 +95,17 @@ function renderLogin(route: RouteOf<'login'>, screen: HTMLDivElement): void {
       const typed = username.value.trim();
       const answer = await client.register(typed, password.value, email.value);
       const session = checkedSession(answer, typed);
-      if (!sameNode(node)) return;
+      const code = typeof answer.recovery_code === 'string' ? answer.recovery_code : '';
+      if (!sameNode(node)) {
+        // No session starts on a node the user left, but the account exists there, and its
+        // recovery code is shown only this once.
+        if (code) await showRecoveryCode(code, true, node);
+        setStatus(`Account ${session.user} created on ${node}. Switch back to that node to log in.`);
+        return;
+      }
       await state.begin(session.user, session.token, stay.checked);
       password.value = '';
-      if (typeof answer.recovery_code === 'string' && answer.recovery_code !== '') {
-        await showRecoveryCode(answer.recovery_code, true);
-      }
+      if (code) await showRecoveryCode(code, true);
       showToast(`Account created. Welcome, ${session.user}! Now create your first wallet.`);
       void afterLogin();
       navigate({ name: 'wallet' }, { replace: true });

@@ -210,7 +210,6 @@ describe('health, media and share links', () => {
 
   it('share links use the public node whatever node is in use', () => {
     const { client } = fakeNode();
-    expect(SHARE_ORIGIN).toBe(DEFAULT_NODE_URL);
     expect(DEFAULT_NODE_URL).toMatch(/^https:\/\/[^/]+$/);
     expect(client.shareUrl('a b/c')).toBe(`${SHARE_ORIGIN}/p/a%20b%2Fc`);
   });

@@ -72,3 +72,32 @@ describe('answers of a login that has ended', () => {
     expect(document.getElementById('toast')?.textContent ?? '').not.toMatch(/verified/i);
   });
 });
+
+describe('afterLogin', () => {
+  const NODE = 'http://127.0.0.1:8100';
+
+  it('stores the phone rule, the blocks lower-cased and the verification, and celebrates what was earned meanwhile', async () => {
+    state.prefs.wallets = [{ owner: 'ann', node: NODE, id: 'w1', name: 'main', backedUp: true, lastSeenCents: 100 }];
+    vi.spyOn(client, 'health').mockResolvedValue({ phone_required_to_post: true });
+    vi.spyOn(client, 'blocks').mockResolvedValue(['Mallory', 'BOB']);
+    vi.spyOn(client, 'verifyStatus').mockResolvedValue({ verified: false, wallets: ['w1', 'w2'] });
+    vi.spyOn(client, 'wallet').mockImplementation(async (id) => ({ id, balance: id === 'w1' ? 3.5 : 1 }));
+    await afterLogin();
+    expect([state.phoneRequired, [...state.blocked], state.verified]).toEqual([true, ['mallory', 'bob'], false]);
+    expect(state.wallets().map((note) => [note.id, note.lastSeenCents])).toEqual([['w1', 350], ['w2', 100]]);
+    expect(document.querySelector('.burst .amount')?.textContent).toMatch(/^\+2[.,]5 QAV/);
+    expect(document.querySelector('.burst small')?.textContent).toBe('You earned QAV while you were away!');
+  });
+
+  it('shows nothing when nothing was earned, and a node that fails everything holds nothing up', async () => {
+    const down = () => Promise.reject(new Error('unreachable'));
+    vi.spyOn(client, 'health').mockImplementation(down);
+    vi.spyOn(client, 'blocks').mockImplementation(down);
+    vi.spyOn(client, 'verifyStatus').mockImplementation(down);
+    vi.spyOn(client, 'wallet').mockImplementation(down);
+    state.prefs.wallets = [{ owner: 'ann', node: NODE, id: 'w1', name: 'main', backedUp: true, lastSeenCents: 100 }];
+    await expect(afterLogin()).resolves.toBeUndefined();
+    await flush();
+    expect([state.phoneRequired, state.blocked.size, state.verified, document.querySelector('.burst')]).toEqual([null, 0, null, null]);
+  });
+});

@@ -9,7 +9,7 @@ import { showRecoveryCode } from '../../../page/shell/recovery-code';
 import { registerRoute, type Route } from '../../../page/shell/routes';
 import { showToast } from '../../../page/ui/toast';
 import { EXPIRED_MESSAGE, mountShell } from '../../../page/shell/frame';
-import { backStack, currentRoute, goHome, navigate, showRoute } from '../../../page/shell/navigation';
+import { backStack, currentRoute, goHome, navigate, openProfile, showRoute } from '../../../page/shell/navigation';
 
 const { client, state } = app();
 let unmount: () => void = () => {};
@@ -61,6 +61,33 @@ describe('chrome', () => {
     showRoute({ name: 'wallet' });
     expect(bar.classList.contains('hidden')).toBe(false);
     expect(texts('.bottombar button.active')).toEqual(['Wallet']);
+  });
+});
+
+describe('going to someone\'s posts and the account menu', () => {
+  it.each<[string, Route]>([
+    ['ANN', { name: 'feed', src: 'mine' }],
+    ['bob', { name: 'feed', src: 'user', user: 'bob' }],
+  ])('openProfile(%j) shows %j', (name, expected) => {
+    logIn('Ann');
+    openProfile(name);
+    expect(currentRoute()).toEqual(expected);
+    expect(backStack.at(-1)).toEqual({ name: 'feed', src: 'foryou' });
+  });
+
+  it.each<[string, Route]>([
+    ['Your posts', { name: 'feed', src: 'mine' }],
+    ['Edit profile', { name: 'editprofile' }],
+    ['Your ads', { name: 'ads' }],
+    ['Wallet', { name: 'wallet' }],
+    ['Cancel', { name: 'feed', src: 'foryou' }],
+  ])('the account menu\'s %s goes to %j', async (label, expected) => {
+    logIn();
+    document.querySelector<HTMLButtonElement>('.left-rail .account')!.click();
+    expect([texts('.sheet h3'), texts('.sheet .small.muted')]).toEqual([['@ann'], ['Node: 127.0.0.1:8100']]);
+    [...document.querySelectorAll<HTMLButtonElement>('.sheet button')].find((b) => b.textContent === label)!.click();
+    await flush();
+    expect([currentRoute(), document.querySelector('.sheet'), state.loggedIn]).toEqual([expected, null, true]);
   });
 });
 

@@ -265,8 +265,8 @@ describe('wallets', () => {
     expect(state.needsBackup()).toBe(false);
   });
 
-  it('collectEarnings adds the gains of every wallet, preferring balance_cents, ignoring failures', async () => {
-    const balances: Record<string, object | number> = { w1: { balance: 1.01 }, w2: { balance: 3, balance_cents: 250 }, w3: 500 };
+  it('collectEarnings adds the gains of every wallet, preferring balance_cents, ignoring failures and answers without a balance', async () => {
+    const balances: Record<string, object | number> = { w1: { balance: 1.01 }, w2: { balance: 3, balance_cents: 250 }, w3: 500, w4: { id: 'w4' } };
     const { client } = fakeNode((request) => {
       const answer = balances[request.url.split('/').pop() ?? ''];
       return typeof answer === 'number' ? { status: answer } : { body: answer ?? {} };
@@ -274,11 +274,14 @@ describe('wallets', () => {
     const { state } = setup({ client, prefs: { nodeOverride: NODE } });
     await state.restore();
     await state.begin('Ann', 'tok', false);
-    state.learnWallets(['w1', 'w2', 'w3']);
+    state.learnWallets(['w1', 'w2', 'w3', 'w4']);
     expect(await collectEarnings(state)).toBe(0);
     balances.w1 = { balance: 2.5 };
     balances.w2 = { balance_cents: 300 };
+    // A wallet first seen now is a first sighting, not 4 QAV earned since an answer without a balance.
+    balances.w4 = { balance: 4 };
     expect(await collectEarnings(state)).toBe(149 + 50);
+    expect(state.wallets().map((note) => note.lastSeenCents)).toEqual([250, 300, -1, 400]);
   });
 });
 

@@ -54,7 +54,7 @@ describe.skipIf(!existsSync(CHROMIUM) && !process.env.QAV_TESTS_REQUIRE_ALL)('pa
     await page.evaluate(() => { window.answers = []; });
   });
 
-  it('a second toast replaces the first and is hidden 3 s after it was shown', async () => {
+  it('a second toast replaces the first and restarts its time: 5 s for an error, 3 s otherwise', async () => {
     await page.evaluate(() => window.helpers.showToast('first'));
     await page.clock.runFor(2000);
     await page.evaluate(() => window.helpers.showToast('second', true));
@@ -67,6 +67,13 @@ describe.skipIf(!existsSync(CHROMIUM) && !process.env.QAV_TESTS_REQUIRE_ALL)('pa
     expect(await toast.evaluate((e) => e.classList.contains('show'))).toBe(false);
     expect(await page.locator('#toast').count()).toBe(1);
     expect(await toast.evaluate((e) => getComputedStyle(e).pointerEvents)).toBe('none');
+
+    await page.evaluate(() => window.helpers.showToast('third'));
+    expect(await toast.evaluate((e) => getComputedStyle(e).backgroundColor)).toBe('rgb(59, 76, 202)');
+    await page.clock.runFor(2900);
+    expect(await toast.evaluate((e) => e.classList.contains('show'))).toBe(true);
+    await page.clock.runFor(200);
+    expect(await toast.evaluate((e) => e.classList.contains('show'))).toBe(false);
   });
 
   it('Escape closes every stacked sheet; a click on the backdrop closes only its own', async () => {
@@ -88,7 +95,9 @@ describe.skipIf(!existsSync(CHROMIUM) && !process.env.QAV_TESTS_REQUIRE_ALL)('pa
     const ask = () => page.evaluate(() => void window.helpers.confirmSheet('Log out?', 'You can log in again.', 'Log out', true)
       .then((answer) => window.answers.push(answer)));
     await ask();
-    expect(await page.locator('.sheet .btns button').evaluateAll((b) => b.map((x) => x.textContent))).toEqual(['Log out', 'Cancel']);
+    expect(await page.locator('.sheet h3').textContent()).toBe('Log out?');
+    expect(await page.locator('.sheet .btns button').evaluateAll((b) => b.map((x) => [x.textContent, x.className])))
+      .toEqual([['Log out', 'btn block danger'], ['Cancel', 'btn secondary block']]);
     await page.getByRole('button', { name: 'Log out' }).click();
     await ask();
     await page.getByRole('button', { name: 'Cancel' }).click();

@@ -1,13 +1,12 @@
 // @vitest-environment happy-dom
-import { afterEach, beforeEach, describe, expect, expectTypeOf, it, vi } from 'vitest';
+import { afterEach, describe, expect, expectTypeOf, it, vi } from 'vitest';
 import { app } from '../../../page/state/app';
 import { coinBurst } from '../../../page/ui/burst';
 import { copyText } from '../../../page/ui/clipboard';
 import { appendChildren, el, fill } from '../../../page/ui/dom';
 import { avatarBadge } from '../../../page/ui/avatar';
 import { pauseOthers, registerPlayer } from '../../../page/ui/players';
-import { confirmSheet, openSheet } from '../../../page/ui/sheet';
-import { showToast } from '../../../page/ui/toast';
+import { openSheet } from '../../../page/ui/sheet';
 
 afterEach(() => {
   document.body.replaceChildren();
@@ -60,35 +59,6 @@ describe('el', () => {
   });
 });
 
-describe('toast', () => {
-  beforeEach(() => vi.useFakeTimers());
-
-  it('shows one message at a time and restarts its time', () => {
-    showToast('first');
-    vi.advanceTimersByTime(2000);
-    showToast('second');
-    const toast = document.getElementById('toast')!;
-    expect([toast.textContent, toast.getAttribute('role'), toast.classList.contains('show')]).toEqual(['second', 'status', true]);
-    vi.advanceTimersByTime(2999);
-    expect(toast.classList.contains('show')).toBe(true);
-    vi.advanceTimersByTime(1);
-    expect(toast.classList.contains('show')).toBe(false);
-    expect(document.querySelectorAll('#toast')).toHaveLength(1);
-  });
-
-  it('keeps errors for 5 s and marks them', () => {
-    showToast('bad', true);
-    const toast = document.getElementById('toast')!;
-    expect(toast.classList.contains('error')).toBe(true);
-    vi.advanceTimersByTime(4999);
-    expect(toast.classList.contains('show')).toBe(true);
-    vi.advanceTimersByTime(1);
-    expect(toast.classList.contains('show')).toBe(false);
-    showToast('fine');
-    expect(toast.classList.contains('error')).toBe(false);
-  });
-});
-
 function press(key: string) {
   document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
 }
@@ -117,19 +87,6 @@ describe('sheets', () => {
     expect(document.querySelector('.sheet')).not.toBeNull();
     document.querySelector('.sheet-backdrop')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     expect(await sheet).toBeUndefined();
-  });
-
-  it.each([
-    ['the OK button', (buttons: HTMLButtonElement[]) => buttons[0]!.click(), true],
-    ['Cancel', (buttons: HTMLButtonElement[]) => buttons[1]!.click(), false],
-    ['Escape', () => press('Escape'), false],
-  ])('confirmSheet answers %s with %s', async (_name, act, expected) => {
-    const answer = confirmSheet('Delete?', 'This cannot be undone.', 'Delete', true);
-    const buttons = [...document.querySelectorAll<HTMLButtonElement>('.sheet .btns button')];
-    expect(buttons.map((b) => [b.textContent, b.className])).toEqual([['Delete', 'btn block danger'], ['Cancel', 'btn secondary block']]);
-    expect(document.querySelector('.sheet h3')?.textContent).toBe('Delete?');
-    act(buttons);
-    expect(await answer).toBe(expected);
   });
 });
 

@@ -71,7 +71,11 @@ describe('shortId and nodeHost', () => {
     expect(shortId('abcdefghijklmnopq')).toBe('abcdefgh…lmnopq');
   });
 
-  it('nodeHost drops the scheme', () => {
-    expect(nodeHost('http://127.0.0.1:8100')).toBe('127.0.0.1:8100');
+  it.each([
+    ['http://127.0.0.1:8100', '127.0.0.1:8100'],
+    ['https://node.example/api', 'node.example/api'],
+    ['HTTPS://Node.Example', 'HTTPS://Node.Example'],
+  ])('nodeHost(%j) is %j', (address, host) => {
+    expect(nodeHost(address)).toBe(host);
   });
 });
