@@ -8,7 +8,7 @@ import { showToast } from '../ui/toast';
 import { sweepLazyModels } from '../viewer/loader';
 import { renderChrome, type ChromeSlots } from './chrome';
 import { currentRoute, setViewHost, showRoute } from './navigation';
-import { renderSidePanel } from './side-panel';
+import { renderSidePanel, setSidePanelRail } from './side-panel';
 import { ViewHost } from './view-host';
 
 export interface Layout extends ChromeSlots {
@@ -46,6 +46,7 @@ export function mountShell(root: HTMLElement): () => void {
     loginSignal: () => app().state.loginSignal,
   });
   setViewHost(host);
+  setSidePanelRail(frame.rightRail);
   const unsubscribe = app().state.onChange(() => {
     renderChrome(frame, currentRoute());
     void renderSidePanel();
@@ -56,6 +57,7 @@ export function mountShell(root: HTMLElement): () => void {
     window.removeEventListener(EXPIRED_EVENT, onExpired);
     host.leave();
     setViewHost(null);
+    setSidePanelRail(null);
     root.replaceChildren();
   };
 }

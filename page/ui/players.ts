@@ -10,6 +10,13 @@ function unload(player: HTMLMediaElement): void {
   player.load();
 }
 
+/** Stops the player, gives up its stream and forgets it: for a player whose view goes away. */
+export function releasePlayer(player: HTMLMediaElement): void {
+  unload(player);
+  players.delete(player);
+  offscreenObserver?.unobserve(player);
+}
+
 /** Pauses every registered player but the spared one; players no longer shown are unloaded and dropped. */
 export function pauseOthers(spare?: HTMLMediaElement | null): void {
   for (const player of [...players]) {
@@ -17,8 +24,7 @@ export function pauseOthers(spare?: HTMLMediaElement | null): void {
     if (player.isConnected) {
       player.pause();
     } else {
-      unload(player);
-      players.delete(player);
+      releasePlayer(player);
     }
   }
 }
@@ -29,8 +35,8 @@ export function registerPlayer(player: HTMLMediaElement): void {
   player.addEventListener('play', () => pauseOthers(player));
 }
 
-/** Pauses the video whenever it scrolls well out of view. */
-export function pauseWhenOffscreen(video: HTMLVideoElement): void {
+/** Pauses the video whenever it scrolls well out of view; returns what stops watching it. */
+export function pauseWhenOffscreen(video: HTMLVideoElement): () => void {
   offscreenObserver ??= new IntersectionObserver(
     (entries) => {
       for (const entry of entries) {
@@ -40,7 +46,14 @@ export function pauseWhenOffscreen(video: HTMLVideoElement): void {
     },
     { rootMargin: '25% 0px 25% 0px' },
   );
-  offscreenObserver.observe(video);
+  const observer = offscreenObserver;
+  observer.observe(video);
+  return () => observer.unobserve(video);
+}
+
+/** How many players are registered: what views forgot to release shows here. */
+export function playerCount(): number {
+  return players.size;
 }
 
 // A hidden window (minimised or covered) plays nothing.

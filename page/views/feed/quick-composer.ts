@@ -1,0 +1,26 @@
+// The box at the top of the home feed: start a post here and finish it in the composer.
+import { app } from '../../state/app';
+import { avatarBadge } from '../../ui/avatar';
+import { el } from '../../ui/dom';
+import { navigate } from '../../shell/navigation';
+import { gatePosting } from '../../shell/posting-gate';
+
+export function quickComposer(): HTMLElement {
+  const area = el('textarea', { placeholder: "What's happening?", maxLength: 5000, rows: 2 });
+  const post = el('button.btn.small', { type: 'button', disabled: true }, 'Post');
+  area.addEventListener('input', () => {
+    post.disabled = area.value.trim() === '';
+  });
+  const open = (pick?: 'media' | 'file') => () =>
+    void gatePosting(() => navigate(pick ? { name: 'post', text: area.value, pick } : { name: 'post', text: area.value }));
+  post.addEventListener('click', open());
+  return el('div.card.quick-composer',
+    avatarBadge(app().state.user),
+    el('div.post',
+      area,
+      el('div.row',
+        el('button.iconbtn', { type: 'button', title: 'Photo or video', onclick: open('media') }, '⊕ Media'),
+        el('button.iconbtn', { type: 'button', title: '3D model, audio or another file', onclick: open('file') }, '✧ 3D'),
+        el('div.grow'),
+        post)));
+}

@@ -1,0 +1,111 @@
+// The right rail: search, the user's coins over the wallets known here, the trending panel and
+// the node's top earners. Drawn again whenever the login changes; answers for an older drawing
+// are dropped.
+import type { TopSeeder, WalletInfo } from '../../node/types';
+import { app } from '../../state/app';
+import { el, fill } from '../../ui/dom';
+import { nodeHost, shortId } from '../../ui/format';
+import { navigate, openProfile } from '../../shell/navigation';
+import { registerSidePanel } from '../../shell/side-panel';
+import { perLogin } from '../../social/per-login';
+import { trendingPanel } from './trending';
+import { numberOr0 } from './texts';
+
+/** How long an answer is used again: the panel is redrawn several times as a login starts. */
+const REUSE_MS = 10_000;
+
+let generation = 0;
+
+const walletAnswers = perLogin(() => new Map<string, { at: number; answer: Promise<WalletInfo> }>());
+
+function wallet(id: string): Promise<WalletInfo> {
+  const answers = walletAnswers();
+  const known = answers.get(id);
+  if (known && Date.now() - known.at < REUSE_MS) return known.answer;
+  const answer = app().client.wallet(id);
+  answers.set(id, { at: Date.now(), answer });
+  answer.catch(() => answers.delete(id));
+  return answer;
+}
+
+
+/** A wallet's balance in cents, or null when the answer holds none. */
+function cents(info: WalletInfo): number | null {
+  if (typeof info?.balance_cents === 'number' && Number.isFinite(info.balance_cents)) return info.balance_cents;
+  if (typeof info?.balance === 'number' && Number.isFinite(info.balance)) return Math.round(info.balance * 100);
+  return null;
+}
+
+function searchField(): HTMLInputElement {
+  const field = el('input.search', { type: 'search', placeholder: 'Search QAV', spellcheck: 'false' });
+  field.addEventListener('keydown', (event) => {
+    const q = field.value.trim();
+    if (event.key !== 'Enter' || q === '') return;
+    field.value = '';
+    navigate({ name: 'feed', src: 'explore', q });
+  });
+  return field;
+}
+
+async function fillCoins(total: HTMLElement, line: HTMLElement, drawn: number): Promise<void> {
+  const ids = app().state.wallets().map((note) => note.id);
+  const answers = await Promise.allSettled(ids.map(wallet));
+  if (drawn !== generation) return;
+  let sum = 0;
+  let failed = 0;
+  for (const answer of answers) {
+    const value = answer.status === 'fulfilled' ? cents(answer.value) : null;
+    if (value === null) failed += 1;
+    else sum += value;
+  }
+  total.textContent = `${(sum / 100).toFixed(2)} QAV`;
+  if (failed > 0) line.textContent = "Some wallets couldn't be reached.";
+  else if (ids.length === 0) line.textContent = 'No wallet on this device yet. Create one to earn from your posts.';
+  else line.textContent = `Across ${ids.length} ${ids.length === 1 ? 'wallet' : 'wallets'}`;
+}
+
+function earner(seeder: TopSeeder, place: number): HTMLElement {
+  const wallet = seeder.wallet ?? '';
+  const who = seeder.owner
+    ? el('button.linkbtn', { type: 'button', title: `See @${seeder.owner}'s posts`, onclick: () => openProfile(seeder.owner!) }, `@${seeder.owner}`)
+    : el('span.mono', { title: wallet }, shortId(wallet));
+  return el('div.item.row',
+    el('span.muted', `${place}. `),
+    el('div.grow', who, el('div.small.muted', `${numberOr0(seeder.transfer_count)} paid views`)),
+    el('span.gold', `+${numberOr0(seeder.total_earned_qav).toFixed(2)} QAV`));
+}
+
+async function fillEarners(panel: HTMLElement, drawn: number): Promise<void> {
+  try {
+    const stats = await app().client.podtStats();
+    if (drawn !== generation) return;
+    const seeders = (Array.isArray(stats?.top_seeders) ? stats.top_seeders : []).filter((seeder) => seeder?.wallet).slice(0, 5);
+    fill(panel,
+      el('h3', 'Top earners'),
+      el('div.small.muted', `${numberOr0(stats?.total_reward_qav).toFixed(2)} QAV paid to creators for ${numberOr0(stats?.total_transfers)} views`),
+      seeders.length > 0 ? seeders.map((seeder, at) => earner(seeder, at + 1)) : el('div.muted', 'No paid views yet.'));
+  } catch {
+    if (drawn === generation) fill(panel, el('h3', 'Top earners'), el('div.muted', "Earnings aren't available from this node."));
+  }
+}
+
+/** Rebuilds the rail. */
+export async function renderSidePanel(rail: HTMLElement): Promise<void> {
+  const drawn = ++generation;
+  const state = app().state;
+  const total = el('div.gold', { style: 'font-size: 28px; font-weight: 700' }, '…');
+  const line = el('div.small.muted');
+  const coinsPanel = state.loggedIn && el('div.panel.coins',
+    el('h3', 'Your QAV'), total, line,
+    el('button.btn.secondary.small', { type: 'button', onclick: () => navigate({ name: 'wallet' }) }, 'Open wallet'));
+  const earners = el('div.panel.earners', el('h3', 'Top earners'), el('div.muted', 'Loading…'));
+  fill(rail,
+    searchField(),
+    coinsPanel,
+    trendingPanel,
+    earners,
+    el('div.small.muted.footnote', `Node: ${nodeHost(state.node)}`, el('br'), 'QAV pays creators when people view their posts.'));
+  await Promise.all([state.loggedIn ? fillCoins(total, line, drawn) : null, fillEarners(earners, drawn)]);
+}
+
+registerSidePanel(renderSidePanel);
