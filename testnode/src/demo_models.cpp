@@ -15,7 +15,7 @@ QAV_MODEL(over_limit)
 
 namespace qav {
 
-std::vector<std::pair<std::string, std::string>> add_demo_models(Node& node, int64_t owner, int copies) {
+std::vector<std::pair<std::string, std::string>> add_demo_models(Node& node, int64_t owner, int copies, bool cubes_only) {
   const DemoSeed models[] = {
       {"Draco cube", "Its mesh is Draco-compressed.", R"(["3d","draco"])", "cube-draco.glb", model_draco(), {}},
       {"KTX2 cube", "Its texture is a KTX2 (Basis Universal) image.", R"(["3d","ktx2"])", "cube-ktx2.glb", model_ktx2(), {}},
@@ -25,8 +25,9 @@ std::vector<std::pair<std::string, std::string>> add_demo_models(Node& node, int
       {"One triangle too many", "1,500,001 triangles: over the viewer's limit.", R"(["3d"])", "triangles-over-limit.glb", model_over_limit(), {}},
   };
   std::vector<std::pair<std::string, std::string>> added;
+  const size_t count = cubes_only ? 4 : std::size(models);
   for (int copy = 0; copy < copies; ++copy)
-    for (const auto& model : models) added.emplace_back(add_seed(node, owner, model), model.title);
+    for (size_t k = 0; k < count; ++k) added.emplace_back(add_seed(node, owner, models[k]), models[k].title);
   return added;
 }
 

@@ -55,7 +55,8 @@ Result set_play_expiry(Ctx& c) {
   return json{{"ok", true}};
 }
 
-// {"owner": "alice", "copies": 1}: adds the demo 3D models as the owner's seeds.
+// {"owner": "alice", "copies": 1, "cubes": false}: adds the demo 3D models (only the
+// small cubes with "cubes") as the owner's seeds.
 Result add_models(Ctx& c) {
   auto b = body_of(c);
   if (!b) return std::unexpected(b.error());
@@ -66,7 +67,8 @@ Result add_models(Ctx& c) {
   if (!owner) return fail(404, "User not found.");
   Tx tx(c.node.db);
   json seeds = json::array();
-  for (const auto& [id, title] : add_demo_models(c.node, owner->id, copies)) seeds.push_back({{"id", id}, {"title", title}});
+  for (const auto& [id, title] : add_demo_models(c.node, owner->id, copies, b->value("cubes", false)))
+    seeds.push_back({{"id", id}, {"title", title}});
   tx.commit();
   return json{{"seeds", seeds}};
 }

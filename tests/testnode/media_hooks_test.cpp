@@ -49,6 +49,7 @@ TEST(MediaHooks, DemoModelsAreAddedAsModelSeeds) {
   Node node({"--test-hooks"});
   node.signup("yan");
   Reply added = node.post_json("/_test/models", {{"owner", "yan"}, {"copies", 2}});
+  EXPECT_EQ(node.post_json("/_test/models", {{"owner", "yan"}, {"cubes", true}}).body["seeds"].size(), 4u);
   ASSERT_EQ(added.status, 200);
   ASSERT_EQ(added.body["seeds"].size(), 12u);
   json seed = node.get("/seeds/" + added.body["seeds"][1]["id"].get<std::string>()).body;

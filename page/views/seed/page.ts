@@ -60,9 +60,17 @@ function buttons(seed: Seed, kind: SeedKind): HTMLElement[] {
   return row;
 }
 
-function author(seed: Seed, disposers: (() => void)[]): HTMLElement {
-  const handle = el('div.small.muted', `@${seed.owner} · ${timeAgo(seed.created_at)}`);
+/** "@owner · 3h", and " · Edited" (opening the history) once the seed was edited. */
+function handleLine(seed: Seed): HTMLElement {
+  const handle = el('div.small.muted.handle', `@${seed.owner} · ${timeAgo(seed.created_at)}`);
   if (seed.edited_at) handle.append(link(' · Edited', () => void openEditHistory(seed), '.muted'));
+  return handle;
+}
+
+function author(seed: Seed, disposers: (() => void)[]): HTMLElement {
+  const handle = handleLine(seed);
+  // An edit made here marks the post as edited at once.
+  disposers.push(onSeedChange(seed.id, () => handle.replaceChildren(...handleLine(seed).childNodes)));
   const avatar = avatarBadge(seed.owner, seed.owner_avatar);
   avatar.addEventListener('click', () => openProfile(seed.owner));
   return el('div.author',
