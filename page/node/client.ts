@@ -156,8 +156,9 @@ export class NodeClient extends NodeConnection {
 
   // Seeds.
 
+  /** With the login when there is one, so that liked, bookmarked and following speak for the viewer. */
   seed(id: string, signal?: AbortSignal): Promise<T.Seed> {
-    return this.request('GET', `/seeds/${enc(id)}`, { signal });
+    return this.request('GET', `/seeds/${enc(id)}`, { auth: 'optional', signal });
   }
 
   like(id: string): Promise<{ liked?: boolean; like_count?: number }> {

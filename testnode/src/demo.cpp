@@ -37,16 +37,7 @@ void write_file(const fs::path& p, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct DemoSeed {
-  const char* title;
-  const char* description;
-  const char* tags;            // JSON list
-  const char* file_name;       // empty for a text post
-  std::string_view bytes;
-  std::string_view thumb;      // JPEG, may be empty
-  bool exclusive = false;
-  int64_t age_hours = 0;
-};
+}  // namespace
 
 std::string add_seed(Node& node, int64_t owner, const DemoSeed& d) {
   std::string id = random_hex(8);
@@ -79,6 +70,8 @@ std::string add_seed(Node& node, int64_t owner, const DemoSeed& d) {
             d.exclusive, download, now() - d.age_hours * 3600).run();
   return id;
 }
+
+namespace {
 
 int64_t add_user(Node& node, const char* name, const char* first, const char* bio, std::string_view avatar,
                  bool verified) {

@@ -2,6 +2,7 @@
 #include "cors.hpp"
 #include "crypto.hpp"
 #include "demo.hpp"
+#include "media_hooks.hpp"
 #include "hooks.hpp"
 #include "options.hpp"
 #include "router.hpp"
@@ -109,6 +110,7 @@ void register_all(Router& r, Node& node) {
   if (node.opt.test_hooks) {
     register_hooks(r);
     register_seed_hooks(r);
+    register_media_hooks(r);
   }
 }
 

@@ -111,7 +111,7 @@ Result seed_file(Ctx& c) {
   if (exclusive && !check_media_signature(c.node, id, file, c.form("exp").value_or(""), c.form("sig").value_or("")))
     return fail(403, "This is exclusive to the QAV Network.");
   if (!download.empty()) {
-    std::string status = download_json(c.node, download, created)["status"];
+    std::string status = download_json(c.node, id, download, created)["status"];
     if (status != "clean" && status != "unavailable")
       return fail(409, "This download is still being checked for viruses. Try again in a few minutes.");
   }

@@ -4,6 +4,7 @@
 
 #include "crypto.hpp"
 #include "ledger.hpp"
+#include "media_hooks.hpp"
 
 namespace qav {
 
@@ -26,7 +27,7 @@ bool check_media_signature(const Node& node, const std::string& id, const std::s
   return equal_ct(sig, hmac_hex(node.secret, "media|" + id + "|" + file + "|" + exp));
 }
 
-json download_json(const Node& node, const std::string& stored, int64_t created_at) {
+json download_json(const Node& node, const std::string& id, const std::string& stored, int64_t created_at) {
   json d = json::parse(stored);
   if (node.opt.no_scanner) {
     d["status"] = "unavailable";
@@ -42,6 +43,7 @@ json download_json(const Node& node, const std::string& stored, int64_t created_
     d["engine"] = "qav-testnode (simulated scan)";
     d["scanned_at"] = iso_time(created_at + kScanDelaySeconds);
   }
+  if (auto status = scan_override(id)) d["status"] = *status;
   return d;
 }
 
@@ -73,7 +75,7 @@ json seed_row_json(const Stmt& s, const Viewer& v, const Node& node) {
   if (!s.s(11).empty()) j["thumb"] = media_path(id, s.s(11));
   if (s.i(12)) j["teaser"] = "/teasers/" + id + ".mp4";
   if (exclusive && kind == "video") j["teaser_seconds"] = s.i(13);
-  if (!s.s(15).empty()) j["download"] = download_json(node, s.s(15), s.i(19));
+  if (!s.s(15).empty()) j["download"] = download_json(node, id, s.s(15), s.i(19));
   if (!s.s(16).empty()) j["repost_of"] = {{"owner", s.s(16)}};
   return j;
 }
@@ -213,10 +215,12 @@ Result play(Ctx& c) {
     if (row.exclusive && !own && !c.may_see_exclusive())
       return fail(403, "Verify your phone number to see exclusive content on this node.");
     int64_t exp = now() + kPlayLinkSeconds;
-    json j = {{"expires_in", kPlayLinkSeconds}};
+    json j = {{"expires_in", play_expiry_override().value_or(kPlayLinkSeconds)}};
     if (!row.file.empty()) {
-      j["full"] = signed_media_path(c.node, id, row.file, exp);
-      if (row.kind == "video" || row.kind == "audio") j["stream"] = j["full"];
+      std::string full = signed_media_path(c.node, id, row.file, exp);
+      j["full"] = full;
+      // A separate streaming address, as a real node gives one (the file is the same here).
+      if (row.kind == "video" || row.kind == "audio") j["stream"] = full + "&stream=1";
     }
     if (row.is_text) j["text"] = row.description;
     return j;

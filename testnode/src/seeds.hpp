@@ -51,7 +51,7 @@ std::string media_path(const std::string& id, const std::string& file);
 std::string signed_media_path(const Node& node, const std::string& id, const std::string& file, int64_t expires);
 bool check_media_signature(const Node& node, const std::string& id, const std::string& file,
                            const std::string& exp, const std::string& sig);
-json download_json(const Node& node, const std::string& stored, int64_t created_at);
+json download_json(const Node& node, const std::string& id, const std::string& stored, int64_t created_at);
 
 // Pagination from the query: limit (1..200, default `def`) and offset.
 std::pair<int64_t, int64_t> page_of(const Ctx& c, int64_t def);

@@ -10,6 +10,7 @@ export interface NodeOptions {
   testHooks?: boolean;
   /** Demo users (alice, bob, carol: password DEMO_PASSWORD) and posts of every kind. */
   demo?: boolean;
+  noScanner?: boolean;
 }
 
 export const DEMO_PASSWORD = 'qav-demo-password';
@@ -31,6 +32,7 @@ export async function startTestNode(options: NodeOptions = {}): Promise<TestNode
   if (options.phoneRequired) args.push('--phone-required');
   if (options.testHooks) args.push('--test-hooks');
   if (options.demo) args.push('--demo');
+  if (options.noScanner) args.push('--no-scanner');
   const child = startProcess(TESTNODE, args);
   let url: string;
   try {

@@ -156,8 +156,9 @@ TEST(Exclusive, VideoIsServedOnlyThroughSignedPlayLinks) {
 
   Reply play = node.get("/seeds/" + id + "/play", b);
   ASSERT_EQ(play.status, 200);
-  std::string full = play.body["full"];
-  EXPECT_EQ(play.body["stream"], full);
+  std::string full = play.body["full"], stream = play.body["stream"];
+  EXPECT_NE(stream, full);
+  EXPECT_EQ(node.get(stream).raw.size(), 5000u);
   Reply media = node.get(full);
   EXPECT_EQ(media.status, 200);
   EXPECT_EQ(media.raw.size(), 5000u);

@@ -6,6 +6,7 @@ import { app } from '../../state/app';
 import { el } from '../../ui/dom';
 import { navigate } from '../../shell/navigation';
 import { promptPhoneVerification } from '../../shell/posting-gate';
+import type { Route } from '../../shell/routes';
 
 export type Access = 'full' | 'login' | 'verify' | 'unknown';
 
@@ -70,13 +71,13 @@ export function lockedPrompt(kind: 'video' | 'text', access: Access): string {
 }
 
 /** A gold link that logs in (coming back to the seed) or starts the phone verification. */
-export function goldLink(text: string, access: Access, seed: Seed, verifyMessage: string): HTMLAnchorElement {
+export function goldLink(text: string, access: Access, back: Route, verifyMessage: string): HTMLAnchorElement {
   return el('a.gold', {
     href: '#',
     onclick: (event: Event) => {
       event.preventDefault();
       event.stopPropagation();
-      if (access === 'login') navigate({ name: 'login', back: { name: 'seed', id: seed.id, seed } });
+      if (access === 'login') navigate({ name: 'login', back });
       else void promptPhoneVerification(verifyMessage);
     },
   }, text);
@@ -86,7 +87,7 @@ export function goldLink(text: string, access: Access, seed: Seed, verifyMessage
 export function lockedLink(seed: Seed, kind: string, access: Access): HTMLAnchorElement | null {
   if (!seed.exclusive || seed.download) return null;
   const prompt = lockedPrompt(kind === 'video' ? 'video' : 'text', access);
-  if (prompt) return goldLink(prompt, access, seed, VERIFY_TO_SEE);
+  if (prompt) return goldLink(prompt, access, { name: 'seed', id: seed.id, seed }, VERIFY_TO_SEE);
   if (kind === 'video') return null;
   return el('a.gold', {
     href: '#',

@@ -123,8 +123,9 @@ export function downloadBlock(seed: Seed): HTMLElement {
     row);
   if (!offered) return block;
   const access = seed.exclusive ? accessFor(seed) : 'full';
-  if (access === 'login') row.append(goldLink('Log in to download', access, seed, VERIFY_TO_DOWNLOAD));
-  else if (access === 'verify') row.append(goldLink('Verify your phone to download', access, seed, VERIFY_TO_DOWNLOAD));
+  const back = { name: 'seed', id: seed.id, seed } as const;
+  if (access === 'login') row.append(goldLink('Log in to download', access, back, VERIFY_TO_DOWNLOAD));
+  else if (access === 'verify') row.append(goldLink('Verify your phone to download', access, back, VERIFY_TO_DOWNLOAD));
   else row.append(downloadButton(seed, d, block, row));
   return block;
 }

@@ -48,7 +48,8 @@ describe('NodeClient request building', () => {
     client.token = 'tok';
     await client.feed();
     await client.seed('s1');
-    expect(sent.map((r) => r.headers.Authorization)).toEqual([undefined, 'Bearer tok', undefined]);
+    await client.wallet('w1');
+    expect(sent.map((r) => r.headers.Authorization)).toEqual([undefined, 'Bearer tok', 'Bearer tok', undefined]);
   });
 
   it('a required endpoint while logged out fails with 401 and sends nothing', async () => {

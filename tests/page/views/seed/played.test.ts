@@ -1,0 +1,67 @@
+// @vitest-environment happy-dom
+// Played reports pay the creator: once per seed and page life, never for one's own seed or without
+// a login; a clip counts at 5 s, or at half of a clip shorter than 10 s.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Seed } from '../../../../page/node/types';
+import { app } from '../../../../page/state/app';
+import { playedMark, reportPlayed, trackPlayback } from '../../../../page/views/seed/played';
+
+const { client, state } = app();
+let next = 0;
+const seed = (fields: Partial<Seed> = {}): Seed =>
+  ({ id: `p${++next}`, owner: 'bob', title: 'Dawn', likes: 0, views: 0, comments: 0, qav_earned: 0, ...fields });
+const toast = () => document.getElementById('toast')?.textContent;
+
+beforeEach(async () => {
+  await state.begin('ann', 'token-a', false);
+});
+
+afterEach(() => {
+  state.clear();
+  document.body.replaceChildren();
+  vi.restoreAllMocks();
+});
+
+describe('reportPlayed', () => {
+  it('reports a seed once, even after a failure, and announces a credited view', async () => {
+    const played = vi.spyOn(client, 'played').mockRejectedValueOnce(new Error('offline')).mockResolvedValue({ credited: true, amount: 0.05 });
+    const failed = seed();
+    await reportPlayed(failed, true);
+    await reportPlayed(failed, true);
+    const paid = seed({ title: '' });
+    await reportPlayed(paid, true);
+    await reportPlayed(paid, true);
+    expect(played.mock.calls).toEqual([[failed.id], [paid.id]]);
+    expect(toast()).toBe('Your view of this post earned its creator 0.05 QAV.');
+  });
+
+  it('sends nothing for one\'s own seed or without a login', async () => {
+    const played = vi.spyOn(client, 'played').mockResolvedValue({});
+    await reportPlayed(seed({ owner: 'Ann' }));
+    state.clear();
+    await reportPlayed(seed());
+    expect(played).not.toHaveBeenCalled();
+  });
+});
+
+describe('trackPlayback', () => {
+  it.each([[4, 2], [9.8, 4.9], [10, 5], [600, 5], [NaN, 5], [Infinity, 5], [0, 5]])('a clip of %s s counts at %s s', (duration, mark) => {
+    expect(playedMark(duration)).toBe(mark);
+  });
+
+  it('reports when the position reaches the mark, then stops listening', async () => {
+    const played = vi.spyOn(client, 'played').mockResolvedValue({});
+    const video = document.createElement('video');
+    Object.defineProperty(video, 'duration', { value: 6 });
+    let position = 2.9;
+    Object.defineProperty(video, 'currentTime', { get: () => position });
+    const record = seed();
+    trackPlayback(video, record);
+    video.dispatchEvent(new Event('timeupdate'));
+    expect(played).not.toHaveBeenCalled();
+    position = 3;
+    video.dispatchEvent(new Event('timeupdate'));
+    video.dispatchEvent(new Event('timeupdate'));
+    expect(played.mock.calls).toEqual([[record.id]]);
+  });
+});

@@ -1,0 +1,89 @@
+// @vitest-environment happy-dom
+// The seed page asks the node with the login, so a seed opened by id shows this viewer's like and
+// follow; the node's copy merges into the record in hand without undoing what the viewer did.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import '../../../../page/views/seed/index';
+import type { Seed } from '../../../../page/node/types';
+import { mountShell } from '../../../../page/shell/frame';
+import { showRoute } from '../../../../page/shell/navigation';
+import { isFollowing, onSeedChange } from '../../../../page/social';
+import { app } from '../../../../page/state/app';
+import { NOT_ON_NODE } from '../../../../page/views/seed/index';
+
+const { client, state } = app();
+let unmount: () => void = () => {};
+
+const record = (fields: Partial<Seed> = {}): Seed =>
+  ({ id: 's1', owner: 'bob', title: 'Hello', description: 'Hello\nthere', content_type: 'text', likes: 3, views: 1, comments: 0, qav_earned: 0, ...fields });
+
+/** Answers /seeds/s1 as the node does: per-viewer members only for a request with a login. */
+function node(status = 200) {
+  const sent: (string | undefined)[] = [];
+  (client as unknown as { fetch: unknown }).fetch = async (url: string, init: RequestInit) => {
+    const auth = (init.headers as Record<string, string>).Authorization;
+    if (/\/seeds\/s1$/.test(url)) sent.push(auth);
+    const seed = record({ views: 9, liked: auth !== undefined, following: auth !== undefined });
+    const body = /\/seeds\/s1$/.test(url) ? (status === 200 ? seed : { detail: 'Seed not found' }) : { items: [] };
+    return new Response(JSON.stringify(body), { status: /\/seeds\/s1$/.test(url) ? status : 200 });
+  };
+  return sent;
+}
+
+const centre = () => document.querySelector('.centre')!;
+const likeButton = () => [...centre().querySelectorAll('button')].find((b) => /Like/.test(b.textContent ?? ''));
+
+beforeEach(async () => {
+  client.baseUrl = 'http://127.0.0.1:8100';
+  await state.begin('ann', 'token-a', false);
+  const root = document.createElement('div');
+  document.body.appendChild(root);
+  unmount = mountShell(root);
+});
+
+afterEach(() => {
+  unmount();
+  state.clear();
+  document.body.replaceChildren();
+  vi.restoreAllMocks();
+});
+
+describe('the seed page', () => {
+  it('opened by id, shows the like and follow of the viewer it asked for', async () => {
+    const sent = node();
+    showRoute({ name: 'seed', id: 's1' });
+    await vi.waitFor(() => expect(likeButton()?.textContent).toBe('♥ Liked'));
+    expect(sent).toEqual(['Bearer token-a']);
+    expect(isFollowing('bob')).toBe(true);
+  });
+
+  it('merges the node\'s copy into the record in hand, keeping the like the viewer just gave', async () => {
+    node();
+    const held = record({ liked: true, likes: 4, following: true });
+    const heard = vi.fn();
+    const stop = onSeedChange('s1', heard);
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    expect(centre().textContent).toContain('1 views');
+    await vi.waitFor(() => expect(heard).toHaveBeenCalled());
+    stop();
+    expect([held.views, held.liked]).toEqual([9, true]);
+    expect(centre().textContent).toContain('9 views');
+  });
+
+  it('logged out, drops what the node says about "the viewer" instead of merging it', async () => {
+    state.clear();
+    node();
+    const held = record({ following: true });
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(held.views).toBe(9));
+    expect(held.following).toBe(true);
+  });
+
+  it.each<[string, Seed | undefined, string]>([
+    ['without a record in hand, says it is not on this node', undefined, NOT_ON_NODE],
+    ['with one, keeps showing it', record({ title: 'Kept' }), 'Kept'],
+  ])('when the node has no such seed, %s', async (_case, held, text) => {
+    node(404);
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(centre().textContent).toContain(text));
+  });
+});
