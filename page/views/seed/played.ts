@@ -1,11 +1,13 @@
 // Telling the node that a seed was watched, listened to or read, which pays its creator. Each seed
-// is reported at most once while the page lives, even when the report fails.
+// is reported at most once per login while the page lives, even when the report fails.
 import type { Seed } from '../../node/types';
 import { app } from '../../state/app';
 import { registerPlayer } from '../../ui/players';
 import { showToast } from '../../ui/toast';
+import { perLogin } from '../../social/per-login';
 
-const played = new Set<string>();
+/** The seeds this login reported: the next user's view of them is theirs to report. */
+const played = perLogin(() => new Set<string>());
 
 /** How far a clip plays before it counts: 5 s, or half of a clip shorter than 10 s. */
 export function playedMark(duration: number): number {
@@ -14,8 +16,8 @@ export function playedMark(duration: number): number {
 
 export async function reportPlayed(seed: Seed, announce = false): Promise<void> {
   const { client, state } = app();
-  if (!state.loggedIn || state.isMine(seed) || played.has(seed.id)) return;
-  played.add(seed.id);
+  if (!state.loggedIn || state.isMine(seed) || played().has(seed.id)) return;
+  played().add(seed.id);
   try {
     const answer = await client.played(seed.id);
     if (answer?.credited === true && announce) {
