@@ -86,16 +86,23 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
   it('shows the home feed and plays a video of a card', async () => {
     // The login of the test above is restored from the credential store.
     const app = await startApp();
-    const overlay = "//article[.//h3[normalize-space()='Test pattern']]//button[contains(@class, 'overlay')]";
-    await app.waitFor(`return document.evaluate("${overlay}", document, null, 9, null).singleNodeValue !== null`, 'the video card');
-    await app.click(await app.findByXPath(overlay));
-    const played = await app.waitFor<number | string>(`
-      const video = document.querySelector('article.card video');
-      if (video?.error) return 'MediaError ' + video.error.code;
-      return video && video.currentTime > 0.5 && video.currentTime;`, 'the video playing');
-    expect(played).toBeTypeOf('number');
-    writeFileSync(`${ARTIFACTS}/app-video.png`, await app.screenshot());
-    await quit(app);
+    try {
+      const overlay = "//article[.//h3[normalize-space()='Test pattern']]//button[contains(@class, 'overlay')]";
+      const find = `document.evaluate("${overlay}", document, null, 9, null).singleNodeValue`;
+      await app.waitFor(`return ${find} !== null`, 'the video card');
+      // Cards far from the view are not laid out until they come near it: scroll as a reader would.
+      await app.execute(`${find}.scrollIntoView({ block: 'center' })`);
+      await app.nextFrames();
+      await app.click(await app.findByXPath(overlay));
+      const played = await app.waitFor<number | string>(`
+        const video = document.querySelector('article.card video');
+        if (video?.error) return 'MediaError ' + video.error.code;
+        return video && video.currentTime > 0.5 && video.currentTime;`, 'the video playing');
+      expect(played).toBeTypeOf('number');
+      writeFileSync(`${ARTIFACTS}/app-video.png`, await app.screenshot());
+    } finally {
+      await quit(app);
+    }
   });
 
   it('with "Stay logged in" unticked keeps the login for this run only, and remembers the box', async () => {

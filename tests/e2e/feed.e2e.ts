@@ -3,19 +3,24 @@
 // creator, search, a profile, the logged-out prompts and a feed that fails to load.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { routeShown, screenshot } from './browser';
+import { routeShown, screenshot, type AppPage } from './browser';
 import { useScenario } from './scenario';
 import { DEMO_PASSWORD } from './testnode';
 
 const scenario = useScenario({ demo: true, testHooks: true });
 
 async function logIn(user: string, width = 1300): Promise<Page> {
-  const { page } = await scenario.open({ width });
+  return (await logInApp(user, width)).page;
+}
+
+async function logInApp(user: string, width = 1300): Promise<AppPage> {
+  const app = await scenario.open({ width });
+  const { page } = app;
   await page.getByLabel('Username').fill(user);
   await page.getByLabel('Password').fill(DEMO_PASSWORD);
   await page.getByLabel('Password').press('Enter');
   await page.locator('article.card').first().waitFor();
-  return page;
+  return app;
 }
 
 const cards = (page: Page) => page.locator('.centre article.card');
@@ -104,6 +109,29 @@ describe('the home feed', () => {
     await expect.poll(() => footer(page).textContent()).toMatch(/^\d+ posts$/);
     expect(new Set(await cards(page).evaluateAll((all) => all.map((card) => (card as HTMLElement).dataset.owner)))).toEqual(new Set(['alice']));
     await screenshot(page, 'feed-profile');
+  });
+});
+
+describe('sharing', () => {
+  it("copies a card's public link, and opens X (observed, not followed) from the seed page", async () => {
+    const app = await logInApp('carol');
+    const { page } = app;
+    await app.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    const card = cards(page).filter({ hasText: 'Blue cube' });
+    const id = await card.getAttribute('data-id');
+    await card.locator('.copy').click();
+    await expect.poll(() => page.locator('#toast').textContent()).toBe('Link copied to the clipboard.');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`https://node.qav.network/p/${id}`);
+
+    await card.locator('h3').click();
+    await page.locator('.centre .screen[data-route="seed"]').getByRole('button', { name: 'Share on X' }).click();
+    await expect.poll(() => app.offsite.length).toBe(1);
+    const intent = new URL(app.offsite[0]!);
+    expect([intent.origin + intent.pathname, intent.searchParams.get('text'), intent.searchParams.get('url')])
+      .toEqual(['https://x.com/intent/post', 'Blue cube by alice on QAV', `https://node.qav.network/p/${id}`]);
+    expect(await page.locator('#toast').textContent()).toBe('Opened X to share.');
+    // The browser was asked and refused by the test: nothing left this computer.
+    app.offsite.length = 0;
   });
 });
 
