@@ -120,7 +120,10 @@ it('measures the feed', async () => {
 
 it('measures page memory over round trips feed -> seed -> back', async () => {
   const page = await logIn('carol', DEMO_PASSWORD);
+  // The browser's own timeline of loaded resources grows with every request until it is full;
+  // it is not the page's memory.
   const heap = () => page.evaluate(() => {
+    performance.clearResourceTimings();
     (globalThis as unknown as { gc: () => void }).gc();
     return (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize;
   });
