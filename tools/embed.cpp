@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <brotli/encode.h>
@@ -53,6 +54,23 @@ void write_literal(std::ostream& out, const std::string& bytes) {
     out << '"';
 }
 
+// A C++ string literal holding exactly `text`: printable ASCII stays readable; quotes, backslashes,
+// question marks and every other byte become three-digit octal escapes (always three digits, so a
+// digit that follows can never extend one).
+std::string cpp_literal(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            out += buf;
+        }
+    }
+    return out + '"';
+}
+
 void write_if_changed(const fs::path& path, const std::string& text) {
     if (fs::exists(path) && read_file(path) == text) return;
     fs::create_directories(path.parent_path());
@@ -81,7 +99,7 @@ int embed_assets(const fs::path& out_path, const std::string& ns, const fs::path
     out << "constexpr qav::shell::Asset table[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string key = "/" + fs::relative(files[i], dir).generic_string();
-        out << "    {\"" << key << "\", {asset_" << i << ", sizeof asset_" << i << " - 1}},\n";
+        out << "    {" << cpp_literal(key) << ", {asset_" << i << ", sizeof asset_" << i << " - 1}},\n";
     }
     out << "};\n}  // namespace\n\nstd::span<const qav::shell::Asset> page_assets() { return table; }\n"
         << "}  // namespace " << ns << "\n";

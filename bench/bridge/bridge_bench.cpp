@@ -1,20 +1,59 @@
-// Measures a large raw-byte reply travelling from a native command into the page, against reading
-// the same file from disk into memory, in one run. Prints both rates and their ratio.
+// The bridge's two bulk paths into the page, each against a reference measured in the same run: a
+// large raw-byte reply against reading the same file from disk, and ordered progress-channel
+// messages against one script per message pushed straight into the web view.
 #include <brotli/encode.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <thread>
 
+#include "bench_page.hpp"
 #include "lib/config.hpp"
-#include "shell/app.hpp"
-#include "shell/runtime.hpp"
 
 using namespace qav;
+
+namespace qav::bench {
+
+std::optional<ScriptResult> run_script(shell::App& app, const std::string& body, int limit_s) {
+    auto result = std::make_shared<std::optional<ScriptResult>>();
+    app.window().evaluate(body, [result](ScriptResult r) { *result = std::move(r); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
+    while (!*result && std::chrono::steady_clock::now() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return *result;
+}
+
+namespace {
+
+WebKitWebView* web_view_in(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    WebKitWebView* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next) found = web_view_in(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+}  // namespace
+
+WebKitWebView* find_web_view() {
+    GList* windows = gtk_window_list_toplevels();
+    WebKitWebView* found = nullptr;
+    for (GList* w = windows; w && !found; w = w->next) found = web_view_in(GTK_WIDGET(w->data));
+    g_list_free(windows);
+    return found;
+}
+
+double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace qav::bench
 
 namespace {
 
@@ -27,80 +66,34 @@ std::string compress(const std::string& bytes) {
     return out;
 }
 
-shell::Bytes read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    shell::Bytes bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
-shell::Reply read_file(const shell::Args& args, shell::Context& ctx) {
-    auto parsed = parse(args, shell::required<std::string>("path"));
-    if (!parsed) return shell::fail(parsed.error());
-    std::string path = std::get<0>(*parsed);
-    return ctx.runtime.blocking([&] { return shell::Payload(read_whole(path)); });
-}
-
-std::optional<std::expected<shell::Json, std::string>> run_script(shell::App& app, const std::string& body) {
-    auto result = std::make_shared<std::optional<std::expected<shell::Json, std::string>>>();
-    app.window().evaluate(body, [result](auto r) { *result = std::move(r); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!*result && std::chrono::steady_clock::now() < deadline)
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return *result;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bridge_bench FILE\n");
+        std::fprintf(stderr, "usage: bench_bridge FILE\n");
         return 2;
     }
-    std::string file = argv[1];
     static std::string page = compress("<!doctype html><meta charset=utf-8><title>bench</title><p>bench</p>");
     static const shell::Asset assets[] = {{"/index.html", {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()}}};
 
     shell::CommandTable commands;
-    commands.add({"read_file", shell::RunsOn::async, read_file});
+    bench::add_byte_reply_commands(commands);
+    bench::add_progress_commands(commands);
     shell::AppBuilder builder;
     builder.commands(std::move(commands));
     shell::AppContext context{.product = "QAV", .version = "bench", .identifier = "net.qav.desktop.bench",
                               .window = {.title = "bench"}, .grant = application_grant(), .assets = assets, .icon_pngs = {}};
     auto app = std::move(builder).build(std::move(context));
     if (!app) {
-        std::fprintf(stderr, "bridge_bench: %s\n", app.error().c_str());
+        std::fprintf(stderr, "bench_bridge: %s\n", app.error().c_str());
         return 1;
     }
     for (int i = 0; i < 400; ++i) {
-        auto ready = run_script(**app, "return location.origin === 'qav://app' && !!window.__QAV__;");
+        auto ready = bench::run_script(**app, "return location.origin === 'qav://app' && !!window.__QAV__;", 5);
         if (ready && *ready && **ready == shell::Json(true)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    read_whole(file);  // warm the page cache for both sides
-    auto disk_start = std::chrono::steady_clock::now();
-    std::size_t disk_bytes = 0;
-    for (int i = 0; i < 3; ++i) disk_bytes += read_whole(file).size();
-    double disk_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - disk_start).count() / 3;
-
-    auto r = run_script(**app, "const path = " + shell::Json(file).dump() + R"(;
-        await window.__QAV__.invoke('read_file', {path});
-        const t0 = performance.now();
-        let n = 0;
-        for (let i = 0; i < 3; i++) n = (await window.__QAV__.invoke('read_file', {path})).byteLength;
-        return [(performance.now() - t0) / 3, n];)");
-    if (!r || !*r) {
-        std::fprintf(stderr, "bridge_bench: the page did not answer: %s\n", r ? r->error().c_str() : "time-out");
-        return 1;
-    }
-    double page_ms = (**r)[0].get<double>();
-    double mib = (disk_bytes / 3) / 1048576.0;
-    std::printf("raw-byte reply into the page: %.1f MiB in %.0f ms = %.0f MB/s\n", mib, page_ms,
-                (disk_bytes / 3) / page_ms / 1000.0);
-    std::printf("reading the file from disk:   %.1f MiB in %.0f ms = %.0f MB/s\n", mib, disk_ms,
-                (disk_bytes / 3) / disk_ms / 1000.0);
-    std::printf("ratio (page / disk rate): %.3f\n", disk_ms / page_ms);
+    bool ok = bench::measure_byte_replies(**app, argv[1]) && bench::measure_progress_channel(**app);
     std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(ok ? 0 : 1);  // the web view's teardown adds nothing to measure
 }

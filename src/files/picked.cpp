@@ -76,6 +76,9 @@ std::string picked_name(const std::filesystem::path& path) {
 std::expected<PickedFile, std::string> register_picked(Picked& picked, const std::filesystem::path& path) {
     auto meta = picked.platform->metadata(path);
     if (!meta) return std::unexpected(file_error_text(meta.error()));
+    // A pipe would later block whoever reads it, a device never ends: refuse them while the user
+    // is still choosing rather than fail some later command.
+    if (!meta->regular) return std::unexpected(platform::not_a_regular_file().text());
     std::string name = picked_name(path);
     std::string id = "f" + std::to_string(picked.next_handle.fetch_add(1));
     picked.files.insert(id, PickedEntry{name, path});

@@ -7,4 +7,8 @@ std::string OsError::text() const {
     return message + " (os error " + std::to_string(*code) + ")";
 }
 
+OsError not_a_regular_file() {
+    return OsError{std::nullopt, "this is not an ordinary file (it may be a folder, a device or a pipe), so it can't be used here"};
+}
+
 }  // namespace qav::platform

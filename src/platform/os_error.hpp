@@ -17,4 +17,8 @@ struct OsError {
 // The system's error for an errno-style code, e.g. {2, "No such file or directory"}.
 OsError os_error(int code);
 
+// What using anything but a regular file gives: reading a pipe could wait for a writer that never
+// comes, and a device may never end.
+OsError not_a_regular_file();
+
 }  // namespace qav::platform

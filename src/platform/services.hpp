@@ -43,6 +43,7 @@ public:
 
     // Follows symbolic links.
     virtual std::expected<FileMeta, OsError> metadata(const std::filesystem::path& path) = 0;
+    // Regular files only (following symbolic links); never waits for a writer to appear.
     virtual std::expected<std::unique_ptr<ReadFile>, OsError> open_read(const std::filesystem::path& path) = 0;
     // The folder's direct entries as full paths, in the system's order.
     virtual std::expected<std::vector<std::filesystem::path>, OsError> list_folder(const std::filesystem::path& folder) = 0;

@@ -107,12 +107,20 @@ const Json* Args::find(std::string_view key) const {
     return it == object_.end() ? nullptr : &*it;
 }
 
+// A body that did not parse must not read as an empty object, which would blame the first key.
+std::optional<std::string> Args::unreadable() const {
+    if (object_.is_object()) return std::nullopt;
+    const char* why = object_.is_discarded() ? "they are not valid JSON text" : "they are not an object of named values";
+    return "invalid args for command `" + command_ + "`: the arguments could not be read (" + why + ")";
+}
+
 std::unexpected<std::string> Args::invalid(std::string_view key, std::string_view complaint) const {
     return std::unexpected("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(complaint));
 }
 
 template <class T>
 std::expected<std::optional<T>, std::string> Args::optional(std::string_view key) const {
+    if (auto why = unreadable()) return std::unexpected(std::move(*why));
     const Json* value = find(key);
     if (value == nullptr || value->is_null()) return std::optional<T>{};
     auto converted = convert<T>(*value, channels_);
@@ -122,6 +130,7 @@ std::expected<std::optional<T>, std::string> Args::optional(std::string_view key
 
 template <class T>
 std::expected<T, std::string> Args::required(std::string_view key) const {
+    if (auto why = unreadable()) return std::unexpected(std::move(*why));
     const Json* value = find(key);
     if (value == nullptr)
         return invalid(key, "command " + command_ + " missing required key " + std::string(key));

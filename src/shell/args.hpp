@@ -24,6 +24,8 @@ using ChannelResolver = std::function<std::expected<ProgressChannel, std::string
 
 class Args {
 public:
+    // `object` is the call's body as parsed; a body that was not a JSON object (a discarded parse
+    // or another value) fails every argument with a message saying the arguments could not be read.
     Args(std::string command, Json object, ChannelResolver channels = {});
 
     const std::string& command() const { return command_; }
@@ -37,6 +39,7 @@ public:
     std::expected<T, std::string> required(std::string_view key) const;
 
 private:
+    std::optional<std::string> unreadable() const;
     std::unexpected<std::string> invalid(std::string_view key, std::string_view complaint) const;
     const Json* find(std::string_view key) const;
 

@@ -38,9 +38,16 @@ public:
     }
 
     std::expected<std::unique_ptr<ReadFile>, OsError> open_read(const std::filesystem::path& path) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a pipe waits until some program opens it for writing.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return std::unexpected(os_error(errno));
-        return std::make_unique<PosixReadFile>(fd);
+        auto file = std::make_unique<PosixReadFile>(fd);  // closes fd on every way out
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno));
+        if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_regular_file());
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(os_error(errno));
+        return file;
     }
 
     std::expected<std::vector<std::filesystem::path>, OsError> list_folder(const std::filesystem::path& folder) override {

@@ -111,8 +111,9 @@ void handle_call(WebKitURISchemeRequest* request, gpointer data) {
     call.key = header(request, "X-Qav-Key");
     call.window = schemes->setup.window_label;
     bool fast_bytes = header(request, "X-Qav-Accept") == "bytes-fd";
+    // Left as parsed: a body that is not a JSON object (a title cut inside an emoji leaves a lone
+    // surrogate) is reported by the argument parser as unreadable, not as a missing key.
     call.args = Json::parse(read_body(request), nullptr, false);
-    if (call.args.is_discarded() || !call.args.is_object()) call.args = Json::object();
     g_object_ref(request);
     schemes->setup.dispatch(std::move(call),
                             [request, origin, fast_bytes](Reply reply) {

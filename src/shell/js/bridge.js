@@ -10,8 +10,13 @@
   let nextChannel = 1;
   // Set by the page-process extension when large byte replies can arrive as shared memory.
   const fastBytes = window.__QAV_FAST_BYTES__ === true;
-  const bytesArrived = new Map();
-  const bytesAwaited = new Map();
+  // A large byte reply and its bytes reach the page separately and normally meet within
+  // milliseconds; neither waits for the other longer than this.
+  const BYTES_WAIT_MS = 30000;
+  const BYTES_LATE = 'The reply\'s data did not arrive in time. Please try again.';
+  const BYTES_LOST = 'The reply\'s data could not be received. Please try again.';
+  const bytesArrived = new Map(); // id -> {buffer (null when it could not be taken in), timer}
+  const bytesAwaited = new Map(); // id -> {resolve, reject, timer}
 
   async function invoke(command, args) {
     const response = await fetch(endpoint + encodeURIComponent(command), {
@@ -30,22 +35,35 @@
 
   // The reply names the bytes; they may arrive before or after it.
   function takeBytes(id) {
-    const buffer = bytesArrived.get(id);
-    if (buffer !== undefined) {
+    const arrived = bytesArrived.get(id);
+    if (arrived !== undefined) {
       bytesArrived.delete(id);
-      return Promise.resolve(buffer);
+      clearTimeout(arrived.timer);
+      return arrived.buffer === null ? Promise.reject(BYTES_LOST) : Promise.resolve(arrived.buffer);
     }
-    return new Promise((resolve) => bytesAwaited.set(id, resolve));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        bytesAwaited.delete(id);
+        reject(BYTES_LATE);
+      }, BYTES_WAIT_MS);
+      bytesAwaited.set(id, { resolve, reject, timer });
+    });
   }
 
+  // Called by the page-process extension; buffer is null when it could not take the bytes in.
   function deliverBytes(id, buffer) {
-    const resolve = bytesAwaited.get(id);
-    if (resolve) {
+    const usable = buffer instanceof ArrayBuffer ? buffer : null;
+    const waiting = bytesAwaited.get(id);
+    if (waiting !== undefined) {
       bytesAwaited.delete(id);
-      resolve(buffer);
-    } else {
-      bytesArrived.set(id, buffer);
+      clearTimeout(waiting.timer);
+      if (usable === null) waiting.reject(BYTES_LOST);
+      else waiting.resolve(usable);
+      return;
     }
+    // Bytes whose reply never comes (or came and gave up) are let go rather than kept for good.
+    const timer = setTimeout(() => bytesArrived.delete(id), BYTES_WAIT_MS);
+    bytesArrived.set(id, { buffer: usable, timer });
   }
 
   // listener(index, message, isEnd) receives every message of the channel, in arrival order.

@@ -195,6 +195,13 @@ TEST_F(SecretServiceStore, SetThenGetKeepsNonAsciiText) {
     EXPECT_EQ(caller_.ok("get", {{"key", "session"}}), Json("second"));
 }
 
+TEST_F(SecretServiceStore, TextHoldingNulCharactersComesBackWhole) {
+    for (std::string text : {std::string("a\0b", 3), std::string("\0", 1), std::string("tail\0", 5)}) {
+        caller_.ok("set", {{"key", "k"}, {"value", text}});
+        EXPECT_EQ(caller_.ok("get", {{"key", "k"}}), Json(text)) << text.size();
+    }
+}
+
 TEST_F(SecretServiceStore, MissingEntriesAreNullNotErrors) {
     EXPECT_EQ(caller_.ok("get", {{"key", "k"}}), Json(nullptr));
     EXPECT_EQ(caller_.ok("delete", {{"key", "k"}}), Json(nullptr));
@@ -213,8 +220,11 @@ TEST_F(SecretServiceStore, ValueOfTheLimitIsStoredAndOneMoreIsRefusedWithoutChan
     EXPECT_EQ(caller_.ok("get", {{"key", "long"}}), Json(longest));
 }
 
+// Written the way the store names its schema: after the service, so that "net.qav.desktop" keeps
+// finding the entries it stored as "net.qav.desktop.Credential".
 TEST_F(SecretServiceStore, SecretThatIsNotTextIsReported) {
-    static const SecretSchema schema = {"net.qav.desktop.Credential", SECRET_SCHEMA_NONE,
+    const std::string schema_name = service_ + ".Credential";
+    const SecretSchema schema = {schema_name.c_str(), SECRET_SCHEMA_NONE,
                                         {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                          {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},

@@ -38,6 +38,11 @@ TEST_F(BridgeContract, RejectsWhatTheTableDoesNotHold) {
         {"invoke('echo', {count: 'first failing argument wins'})",
          "invalid args `text` for command `echo`: command echo missing required key text"},
         {"invoke('failing', {})", "The thing could not be done."},
+        // a text cut inside an emoji: the body holds a lone surrogate, which is not valid JSON
+        {"invoke('echo', {text: 'cut \\ud83d'})",
+         "invalid args for command `echo`: the arguments could not be read (they are not valid JSON text)"},
+        {"invoke('echo', ['x'])",
+         "invalid args for command `echo`: the arguments could not be read (they are not an object of named values)"},
     };
     for (const Case& c : cases) {
         auto r = page(std::string("try { await contract.") + c.call + "; return 'resolved'; } catch (e) { return e; }");

@@ -1,0 +1,77 @@
+// A large raw-byte reply (what read_picked gives the page) against reading the same file from disk.
+// The reply includes such a read, into new memory on the runtime's blocking pool as read_picked
+// does; its time less that read is what the bridge adds (the memory file, the page's copy, the
+// scheme's round trip), the part a change to the bridge moves.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "bench_page.hpp"
+#include "shell/runtime.hpp"
+
+namespace qav::bench {
+namespace {
+
+std::atomic<double> last_read_ms{0};
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+shell::Bytes read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    shell::Bytes bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+shell::Reply read_file(const shell::Args& args, shell::Context& ctx) {
+    auto parsed = parse(args, shell::required<std::string>("path"));
+    if (!parsed) return shell::fail(parsed.error());
+    std::string path = std::get<0>(*parsed);
+    auto start = std::chrono::steady_clock::now();
+    shell::Reply reply = ctx.runtime.blocking([&] { return shell::Payload(read_whole(path)); });
+    last_read_ms = ms_since(start);
+    return reply;
+}
+
+}  // namespace
+
+void add_byte_reply_commands(shell::CommandTable& table) { table.add({"read_file", shell::RunsOn::async, read_file}); }
+
+bool measure_byte_replies(shell::App& app, const std::string& file) {
+    const std::string call = "const t0 = performance.now();"
+                             "const n = (await window.__QAV__.invoke('read_file', {path: " + shell::Json(file).dump() +
+                             "})).byteLength; return [performance.now() - t0, n];";
+    read_whole(file);  // warms the page cache for both sides
+    auto shared = run_script(app, "return window.__QAV__ && window.__QAV_FAST_BYTES__ === true;");
+    if (!shared || !*shared || !run_script(app, call)) return false;
+    if (**shared != shell::Json(true)) std::printf("(the page-process extension is not loaded: replies take the plain path)\n");
+    std::vector<double> page_ms, disk_ms, added_ms;
+    std::size_t size = 0;
+    for (int round = 0; round < 9; ++round) {  // interleaved, so both see the same machine
+        auto start = std::chrono::steady_clock::now();
+        size = read_whole(file).size();
+        disk_ms.push_back(ms_since(start));
+        auto r = run_script(app, call);
+        if (!r || !*r) {
+            std::fprintf(stderr, "bench_bridge: the page did not answer: %s\n", r ? r->error().c_str() : "time-out");
+            return false;
+        }
+        page_ms.push_back((**r)[0].get<double>());
+        added_ms.push_back(page_ms.back() - last_read_ms);
+    }
+    double page = median(page_ms), disk = median(disk_ms), mib = size / 1048576.0;
+    std::printf("raw-byte reply into the page: %.1f MiB in %.1f ms = %.0f MB/s (median of %zu)\n", mib, page,
+                size / page / 1000.0, page_ms.size());
+    std::printf("reading the file from disk:   %.1f MiB in %.1f ms = %.0f MB/s (reference)\n", mib, disk,
+                size / disk / 1000.0);
+    std::printf("raw-byte ratio (page / disk rate): %.3f (goal >= 0.4)\n", disk / page);
+    std::printf("of the reply's time, the bridge's own part: %.1f ms (median; the rest is the command's read)\n",
+                median(added_ms));
+    return true;
+}
+
+}  // namespace qav::bench
