@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ fs::path TempDir::sparse(const fs::path& name, std::uint64_t size) const {
     fs::path file = write(name, "");
     fs::resize_file(file, size);
     return file;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 namespace {
@@ -113,7 +119,19 @@ std::expected<void, platform::OsError> FakePlatform::start_detached(const fs::pa
 }
 
 std::optional<fs::path> FakePlatform::known_folder(platform::KnownFolder folder) {
+    auto chosen = folders.find(folder);
+    if (chosen != folders.end()) return chosen->second;
     return real_->known_folder(folder);
+}
+
+void FakePlatform::show_in_folder(const fs::path& file) {
+    std::lock_guard lock(shown_mutex_);
+    shown_.push_back(file);
+}
+
+std::vector<fs::path> FakePlatform::shown() const {
+    std::lock_guard lock(shown_mutex_);
+    return shown_;
 }
 
 std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(const shell::OpenDialog& request) {
