@@ -14,6 +14,9 @@ namespace qav::platform {
 namespace {
 
 constexpr int create_attempts = 100;
+// Written data is handed to the disk in steps of this size while writing goes on, so that the
+// final flush waits for the last step only, not for the whole file.
+constexpr std::uint64_t write_behind_step = 8ull << 20;
 // Room for ".{16 hex}.part" within the 255 bytes a name may have.
 constexpr std::size_t max_stem_bytes = 200;
 
@@ -42,6 +45,15 @@ struct NewFile::Native {
     int fd = -1;
     std::filesystem::path path;
     bool owned = true;  // removed when this ends
+    std::uint64_t written = 0, handed_to_disk = 0;
+
+    // Starts writing the bytes of the last step to the disk without waiting for them.
+    void write_behind() {
+        if (written - handed_to_disk < write_behind_step) return;
+        ::sync_file_range(fd, static_cast<off_t>(handed_to_disk), static_cast<off_t>(written - handed_to_disk),
+                          SYNC_FILE_RANGE_WRITE);
+        handed_to_disk = written;
+    }
 
     ~Native() {
         if (fd >= 0) ::close(fd);
@@ -79,7 +91,9 @@ std::expected<void, OsError> NewFile::write(std::span<const std::uint8_t> bytes)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::unexpected(os_error(errno));
         bytes = bytes.subspan(static_cast<std::size_t>(n));
+        native_->written += static_cast<std::uint64_t>(n);
     }
+    native_->write_behind();
     return {};
 }
 
