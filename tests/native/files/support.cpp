@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/download_state.hpp"
 #include "lib/commands.hpp"
 #include "shell/args.hpp"
 
@@ -142,6 +143,25 @@ std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(co
     return answer;
 }
 
+void ScriptedDialogs::push_save(const fs::path& chosen) {
+    std::lock_guard lock(save_mutex_);
+    save_answers_.push_back(chosen);
+}
+
+std::vector<shell::SaveDialog> ScriptedDialogs::saves_asked() const {
+    std::lock_guard lock(save_mutex_);
+    return saves_asked_;
+}
+
+std::expected<std::optional<fs::path>, std::string> ScriptedDialogs::save(const shell::SaveDialog& request) {
+    std::lock_guard lock(save_mutex_);
+    saves_asked_.push_back(request);
+    if (save_answers_.empty()) return std::nullopt;
+    fs::path chosen = std::move(save_answers_.front());
+    save_answers_.pop_front();
+    return chosen;
+}
+
 void RecordingSink::deliver(std::uint32_t, std::uint64_t, std::string json) {
     auto message = nlohmann::json::parse(json);
     {
@@ -158,7 +178,10 @@ std::vector<nlohmann::json> RecordingSink::messages() const {
     return messages_;
 }
 
-Harness::Harness() { state_.manage(picked); }
+Harness::Harness() {
+    state_.manage(picked);
+    state_.manage(std::make_shared<files::Downloads>(platform));
+}
 
 Harness::~Harness() = default;
 

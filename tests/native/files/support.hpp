@@ -78,16 +78,24 @@ private:
     std::vector<fs::path> shown_;
 };
 
-// Answers dialogs from a script, and remembers what was asked.
+// Answers dialogs from a script, and remembers what was asked. A save dialog with no answer left
+// is cancelled.
 class ScriptedDialogs : public shell::DialogService {
 public:
     std::deque<std::optional<shell::Paths>> answers;
     std::vector<shell::OpenDialog> asked;
+    void push_save(const fs::path& chosen);
+    std::vector<shell::SaveDialog> saves_asked() const;
 
     std::expected<std::optional<shell::Paths>, std::string> open(const shell::OpenDialog& request) override;
-    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog&) override { return std::nullopt; }
+    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog& request) override;
     void message(const std::string&, const std::string&) override {}
     bool ask(const std::string&, const std::string&) override { return false; }
+
+private:
+    mutable std::mutex save_mutex_;  // save dialogs may be asked from several tasks at once
+    std::deque<fs::path> save_answers_;
+    std::vector<shell::SaveDialog> saves_asked_;
 };
 
 // Records what a command sends over its progress channel.
