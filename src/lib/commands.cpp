@@ -1,6 +1,7 @@
 #include "lib/commands.hpp"
 
 #include "files/commands.hpp"
+#include "files/save_commands.hpp"
 
 namespace qav {
 
@@ -19,6 +20,11 @@ shell::CommandTable command_table() {
     table.add({"video_info", RunsOn::main_thread, files::video_info_command});
     table.add({"upload_seed", RunsOn::async, files::upload_seed_command});
     table.add({"cancel_upload", RunsOn::main_thread, files::cancel_upload_command});
+    table.add({"download_file", RunsOn::async, files::download_file_command});
+    table.add({"save_text", RunsOn::async, files::save_text_command});
+    table.add({"save_teaser", RunsOn::async, files::save_teaser_command});
+    table.add({"share_native", RunsOn::async, files::share_native_command});
+    table.add({"cancel_download", RunsOn::main_thread, files::cancel_download_command});
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "files/download_state.hpp"
 #include "files/picked.hpp"
 #include "lib/commands.hpp"
 #include "lib/config.hpp"
@@ -59,6 +60,7 @@ void run() {
         .plugin(plugins::make_opener())
         .plugin(plugins::make_secure_store(application_identifier))
         .manage(std::make_shared<files::Picked>())
+        .manage(std::make_shared<files::Downloads>())
         .commands(command_table())
         .flavor(build_flavor());
     auto context = build_context_on_big_stack();

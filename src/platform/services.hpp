@@ -60,6 +60,10 @@ public:
 
     virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) = 0;
 
+    // Asks the file manager to open the file's folder with the file selected. Returns at once:
+    // nothing waits for the file manager, and whether it showed the file is not reported.
+    virtual void show_in_folder(const std::filesystem::path& file) = 0;
+
     virtual PathStyle path_style() const = 0;
 };
 

@@ -15,6 +15,7 @@
 
 #include <glib.h>
 
+#include "platform/launch.hpp"
 #include "platform/posix/read_file.hpp"
 
 extern char** environ;
@@ -111,6 +112,8 @@ public:
                            : folder == KnownFolder::documents ? "Documents" : "Videos";
         return std::filesystem::path(home) / name;
     }
+
+    void show_in_folder(const std::filesystem::path& file) override { show_in_folder_later(file); }
 
     PathStyle path_style() const override { return PathStyle::posix; }
 };

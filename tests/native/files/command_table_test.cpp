@@ -19,6 +19,9 @@ TEST(CommandTable, FileCommandsRunWhereTheyMust) {
         {"onedrive_status", RunsOn::main_thread}, {"onedrive_missing", RunsOn::main_thread},
         {"start_onedrive", RunsOn::main_thread}, {"video_info", RunsOn::main_thread},
         {"upload_seed", RunsOn::async},        {"cancel_upload", RunsOn::main_thread},
+        {"download_file", RunsOn::async},      {"save_text", RunsOn::async},
+        {"save_teaser", RunsOn::async},        {"share_native", RunsOn::async},
+        {"cancel_download", RunsOn::main_thread},
     };
     for (const auto& [name, runs_on] : expected) {
         const shell::Command* command = table.find(name);

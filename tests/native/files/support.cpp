@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "files/download_state.hpp"
 #include "lib/commands.hpp"
 #include "shell/args.hpp"
 
@@ -36,6 +38,11 @@ fs::path TempDir::sparse(const fs::path& name, std::uint64_t size) const {
     fs::path file = write(name, "");
     fs::resize_file(file, size);
     return file;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 namespace {
@@ -113,7 +120,19 @@ std::expected<void, platform::OsError> FakePlatform::start_detached(const fs::pa
 }
 
 std::optional<fs::path> FakePlatform::known_folder(platform::KnownFolder folder) {
+    auto chosen = folders.find(folder);
+    if (chosen != folders.end()) return chosen->second;
     return real_->known_folder(folder);
+}
+
+void FakePlatform::show_in_folder(const fs::path& file) {
+    std::lock_guard lock(shown_mutex_);
+    shown_.push_back(file);
+}
+
+std::vector<fs::path> FakePlatform::shown() const {
+    std::lock_guard lock(shown_mutex_);
+    return shown_;
 }
 
 std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(const shell::OpenDialog& request) {
@@ -122,6 +141,25 @@ std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(co
     std::expected<std::optional<shell::Paths>, std::string> answer(std::move(answers.front()));
     answers.pop_front();
     return answer;
+}
+
+void ScriptedDialogs::push_save(const fs::path& chosen) {
+    std::lock_guard lock(save_mutex_);
+    save_answers_.push_back(chosen);
+}
+
+std::vector<shell::SaveDialog> ScriptedDialogs::saves_asked() const {
+    std::lock_guard lock(save_mutex_);
+    return saves_asked_;
+}
+
+std::expected<std::optional<fs::path>, std::string> ScriptedDialogs::save(const shell::SaveDialog& request) {
+    std::lock_guard lock(save_mutex_);
+    saves_asked_.push_back(request);
+    if (save_answers_.empty()) return std::nullopt;
+    fs::path chosen = std::move(save_answers_.front());
+    save_answers_.pop_front();
+    return chosen;
 }
 
 void RecordingSink::deliver(std::uint32_t, std::uint64_t, std::string json) {
@@ -140,7 +178,10 @@ std::vector<nlohmann::json> RecordingSink::messages() const {
     return messages_;
 }
 
-Harness::Harness() { state_.manage(picked); }
+Harness::Harness() {
+    state_.manage(picked);
+    state_.manage(std::make_shared<files::Downloads>(platform));
+}
 
 Harness::~Harness() = default;
 

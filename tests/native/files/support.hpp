@@ -39,6 +39,9 @@ private:
     fs::path path_;
 };
 
+// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const fs::path& path);
+
 // The real services, with whatever the test sets on top.
 class FakePlatform : public platform::Services {
 public:
@@ -54,6 +57,10 @@ public:
     std::function<void(const fs::path&)> after_size;   // runs when an opened file's size is taken
     int process_queries = 0;
     std::atomic<std::uint64_t> bytes_read{0};
+    // Known folders the test chose (nullopt: the system has none); the others are the real ones.
+    std::map<platform::KnownFolder, std::optional<fs::path>> folders;
+    // The files shown in the file manager, in order.
+    std::vector<fs::path> shown() const;
 
     std::expected<platform::FileMeta, platform::OsError> metadata(const fs::path& path) override;
     std::expected<std::unique_ptr<platform::ReadFile>, platform::OsError> open_read(const fs::path& path) override;
@@ -62,22 +69,33 @@ public:
     std::expected<std::string, platform::OsError> process_list() override;
     std::expected<void, platform::OsError> start_detached(const fs::path& program) override;
     std::optional<fs::path> known_folder(platform::KnownFolder folder) override;
+    void show_in_folder(const fs::path& file) override;
     platform::PathStyle path_style() const override { return platform::PathStyle::posix; }
 
 private:
     std::shared_ptr<platform::Services> real_;
+    mutable std::mutex shown_mutex_;
+    std::vector<fs::path> shown_;
 };
 
-// Answers dialogs from a script, and remembers what was asked.
+// Answers dialogs from a script, and remembers what was asked. A save dialog with no answer left
+// is cancelled.
 class ScriptedDialogs : public shell::DialogService {
 public:
     std::deque<std::optional<shell::Paths>> answers;
     std::vector<shell::OpenDialog> asked;
+    void push_save(const fs::path& chosen);
+    std::vector<shell::SaveDialog> saves_asked() const;
 
     std::expected<std::optional<shell::Paths>, std::string> open(const shell::OpenDialog& request) override;
-    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog&) override { return std::nullopt; }
+    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog& request) override;
     void message(const std::string&, const std::string&) override {}
     bool ask(const std::string&, const std::string&) override { return false; }
+
+private:
+    mutable std::mutex save_mutex_;  // save dialogs may be asked from several tasks at once
+    std::deque<fs::path> save_answers_;
+    std::vector<shell::SaveDialog> saves_asked_;
 };
 
 // Records what a command sends over its progress channel.

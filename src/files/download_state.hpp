@@ -1,0 +1,19 @@
+#pragma once
+// The shared state of the save commands: the downloads that the page may cancel by its id, and the
+// system services that find the user's folders and show a saved file.
+#include <memory>
+
+#include "platform/services.hpp"
+#include "files/picked.hpp"
+
+namespace qav::files {
+
+struct Downloads {
+    Downloads() : platform(platform::system_services()) {}
+    explicit Downloads(std::shared_ptr<platform::Services> services) : platform(std::move(services)) {}
+
+    UploadRegistry running;  // by the page's downloadId
+    std::shared_ptr<platform::Services> platform;
+};
+
+}  // namespace qav::files

@@ -1,0 +1,50 @@
+#include "files/save_text.hpp"
+
+#include "files/file_names.hpp"
+#include "files/save_folders.hpp"
+#include "platform/new_file.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/runtime.hpp"
+
+namespace qav::files {
+namespace {
+
+std::filesystem::path followed(const std::filesystem::path& target) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(target, error)) return target;
+    auto resolved = std::filesystem::canonical(target, error);
+    return error ? target : resolved;
+}
+
+}  // namespace
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& chosen, std::string_view contents) {
+    std::filesystem::path target = followed(chosen);
+    auto file = platform::NewFile::create_beside(target);
+    if (!file) return std::unexpected(file.error().text());
+    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size());
+    auto step = file->take_permissions_of(target);
+    if (step) step = file->write(bytes);
+    if (step) step = file->sync_and_close();
+    if (step) step = file->replace(target);  // a failure before here removes the new file, not the old
+    if (!step) return std::unexpected(step.error().text());
+    return {};
+}
+
+std::expected<std::optional<std::filesystem::path>, std::string>
+save_text(shell::Context& ctx, Downloads& downloads, std::string default_name, std::string contents) {
+    auto start = ctx.runtime.blocking(
+        [&] { return dialog_start_folder(*downloads.platform, platform::KnownFolder::documents); });
+    shell::SaveDialog dialog{.title = "Save file",
+                             .suggested_name = text_file_name(default_name),
+                             .start_folder = std::move(start),
+                             .filters = {{"JSON", {"json"}}}};
+    auto chosen = ctx.dialogs.save(dialog);
+    if (!chosen) return std::unexpected(chosen.error());
+    if (!*chosen) return std::nullopt;
+    auto written = ctx.runtime.blocking([&] { return replace_file(**chosen, contents); });
+    if (!written) return std::unexpected(written.error());
+    return std::move(*chosen);
+}
+
+}  // namespace qav::files

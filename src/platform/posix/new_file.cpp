@@ -1,0 +1,127 @@
+#include "platform/new_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace qav::platform {
+namespace {
+
+constexpr int create_attempts = 100;
+// Written data is handed to the disk in steps of this size while writing goes on, so that the
+// final flush waits for the last step only, not for the whole file.
+constexpr std::uint64_t write_behind_step = 8ull << 20;
+// Room for ".{16 hex}.part" within the 255 bytes a name may have.
+constexpr std::size_t max_stem_bytes = 200;
+
+std::string random_hex() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+    return text;
+}
+
+// The target's name without its extension, cut short enough for the suffix, never inside a UTF-8
+// sequence.
+std::string stem_of(const std::filesystem::path& target) {
+    std::string stem = target.filename().stem().native();
+    if (stem.size() > max_stem_bytes) {
+        std::size_t cut = max_stem_bytes;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem;
+}
+
+}  // namespace
+
+struct NewFile::Native {
+    int fd = -1;
+    std::filesystem::path path;
+    bool owned = true;  // removed when this ends
+    std::uint64_t written = 0, handed_to_disk = 0;
+
+    // Starts writing the bytes of the last step to the disk without waiting for them.
+    void write_behind() {
+        if (written - handed_to_disk < write_behind_step) return;
+        ::sync_file_range(fd, static_cast<off_t>(handed_to_disk), static_cast<off_t>(written - handed_to_disk),
+                          SYNC_FILE_RANGE_WRITE);
+        handed_to_disk = written;
+    }
+
+    ~Native() {
+        if (fd >= 0) ::close(fd);
+        if (owned) ::unlink(path.c_str());
+    }
+};
+
+NewFile::NewFile(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+NewFile::NewFile(NewFile&&) noexcept = default;
+NewFile& NewFile::operator=(NewFile&&) noexcept = default;
+NewFile::~NewFile() = default;
+
+std::expected<NewFile, OsError> NewFile::create_beside(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    std::string stem = stem_of(target);
+    for (int attempt = 0; attempt < create_attempts; ++attempt) {
+        std::filesystem::path path = folder / (stem + "." + random_hex() + ".part");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            auto native = std::make_unique<Native>();
+            native->fd = fd;
+            native->path = std::move(path);
+            return NewFile(std::move(native));
+        }
+        if (errno != EEXIST) return std::unexpected(os_error(errno));
+    }
+    return std::unexpected(os_error(EEXIST));
+}
+
+const std::filesystem::path& NewFile::path() const { return native_->path; }
+
+std::expected<void, OsError> NewFile::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(native_->fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(os_error(errno));
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        native_->written += static_cast<std::uint64_t>(n);
+    }
+    native_->write_behind();
+    return {};
+}
+
+std::expected<void, OsError> NewFile::take_permissions_of(const std::filesystem::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return {};  // nothing there yet: the usual permissions
+    if (::fchmod(native_->fd, st.st_mode & 07777) != 0) return std::unexpected(os_error(errno));
+    return {};
+}
+
+std::expected<void, OsError> NewFile::sync_and_close() {
+    int fd = std::exchange(native_->fd, -1);
+    if (::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        return std::unexpected(os_error(error));
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(os_error(errno));
+    return {};
+}
+
+std::expected<void, OsError> NewFile::replace(const std::filesystem::path& target) {
+    if (::rename(native_->path.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
+    native_->owned = false;
+    return {};
+}
+
+void NewFile::release() { native_->owned = false; }
+
+}  // namespace qav::platform

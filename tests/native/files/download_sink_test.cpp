@@ -1,0 +1,29 @@
+// The one failure after which a download's temporary file stays: the final rename.
+#include <gtest/gtest.h>
+
+#include "files/download_sink.hpp"
+#include "files/support.hpp"
+
+namespace qav::test {
+namespace {
+
+TEST(DownloadSink, AFailedRenameKeepsTheCompleteTemporaryFile) {
+    TempDir dir;
+    fs::path destination = dir.path() / "taken";
+    fs::create_directories(destination / "inside");  // a folder that a file cannot replace
+    files::DownloadSink sink(destination, 10);
+    std::string body = "0123456789";
+    ASSERT_TRUE(sink.write({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}));
+    auto temporary = sink.temporary();
+    ASSERT_TRUE(temporary);
+    EXPECT_EQ(temporary->parent_path(), dir.path());
+
+    auto committed = sink.commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error(), "Is a directory (os error 21)");
+    EXPECT_EQ(read_file(*temporary), body);
+    EXPECT_TRUE(fs::is_directory(destination / "inside"));
+}
+
+}  // namespace
+}  // namespace qav::test
