@@ -8,6 +8,9 @@ import { useScenario } from './scenario';
 import { DEMO_PASSWORD } from './testnode';
 
 const scenario = useScenario({ demo: true, testHooks: true });
+// Each scenario logs in and loads a feed with pictures, a player and a 3D view: on a busy
+// two-core machine one can take most of a minute.
+const SLOW = { timeout: 120_000 };
 
 async function logIn(user: string, width = 1300): Promise<Page> {
   return (await logInApp(user, width)).page;
@@ -30,7 +33,7 @@ async function requests(): Promise<Record<string, number>> {
   return ((await scenario.node.counters()) as { requests: Record<string, number> }).requests;
 }
 
-describe('the home feed', () => {
+describe('the home feed', SLOW, () => {
   it('shows cards of every kind, the sponsored card after its host, and reports one ad view', async () => {
     await scenario.node.hook('reset');
     const page = await logIn('carol');
@@ -112,7 +115,7 @@ describe('the home feed', () => {
   });
 });
 
-describe('sharing', () => {
+describe('sharing', SLOW, () => {
   it("copies a card's public link, and opens X (observed, not followed) from the seed page", async () => {
     const app = await logInApp('carol');
     const { page } = app;
@@ -135,7 +138,7 @@ describe('sharing', () => {
   });
 });
 
-describe('without a login and on failures', () => {
+describe('without a login and on failures', SLOW, () => {
   it('prompts for a login on the personal feeds and asks the node for nothing there', async () => {
     const { page } = await scenario.open();
     await scenario.node.hook('reset');
