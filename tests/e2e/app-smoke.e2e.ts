@@ -90,10 +90,18 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
       const overlay = "//article[.//h3[normalize-space()='Test pattern']]//button[contains(@class, 'overlay')]";
       const find = `document.evaluate("${overlay}", document, null, 9, null).singleNodeValue`;
       await app.waitFor(`return ${find} !== null`, 'the video card');
-      // Cards far from the view are not laid out until they come near it: scroll as a reader would.
-      await app.execute(`${find}.scrollIntoView({ block: 'center' })`);
-      await app.nextFrames();
-      await app.click(await app.findByXPath(overlay));
+      // Cards far from the view are not laid out until they come near it, and cards above may
+      // still grow as their media arrives: scroll as a reader would, until the button holds still.
+      for (let attempt = 1; ; attempt += 1) {
+        await app.execute(`${find}.scrollIntoView({ block: 'center' })`);
+        await app.nextFrames();
+        try {
+          await app.click(await app.findByXPath(overlay));
+          break;
+        } catch (error) {
+          if (attempt === 5 || !String(error).includes('not interactable')) throw error;
+        }
+      }
       const played = await app.waitFor<number | string>(`
         const video = document.querySelector('article.card video');
         if (video?.error) return 'MediaError ' + video.error.code;

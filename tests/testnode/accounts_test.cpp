@@ -51,7 +51,9 @@ TEST(Accounts, RegistrationRefusesBadInputWithFieldErrors) {
   for (const auto& c : cases) {
     Reply r = node.post("/auth/register", c.form);
     EXPECT_EQ(r.status, c.status) << r.raw;
-    if (!c.field.empty()) EXPECT_EQ(r.detail(), c.field) << r.raw;
+    if (!c.field.empty()) {
+      EXPECT_EQ(r.detail(), c.field) << r.raw;
+    }
   }
 }
 
