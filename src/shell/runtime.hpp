@@ -36,6 +36,9 @@ public:
 
     // Starts a task on the workers and returns at once.
     void spawn(Task<void> task);
+    // The workers' executor, e.g. for asio::co_spawn(runtime.executor(), task, asio::use_future)
+    // where a caller outside the runtime (a test, a benchmark) waits for a task.
+    asio::any_io_executor executor();
 
     // Runs work on the blocking pool; the task resumes on a worker with its result (or rethrows
     // what it threw).

@@ -3,6 +3,13 @@
 // it suspends, and whatever it waits for (the blocking pool, the window's thread, the network loop,
 // a dialog) hands the result to a Done callback, which resumes the task on its own executor (a
 // worker of the runtime), never on the thread that called Done.
+//
+// A g++ 12 fault to keep clear of inside a task: a temporary lambda with by-value captures, or a
+// braced aggregate, written inside a co_await expression is destroyed twice (a double free).
+// Name it first and move it in:
+//   auto read = [path] { return read_file(path); };            // not inside the co_await
+//   auto bytes = co_await runtime.blocking(std::move(read));
+// Lambdas that capture only by reference ([&]) are safe.
 #include <exception>
 #include <functional>
 #include <optional>

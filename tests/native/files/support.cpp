@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "lib/commands.hpp"
@@ -116,12 +118,12 @@ std::optional<fs::path> FakePlatform::known_folder(platform::KnownFolder folder)
     return real_->known_folder(folder);
 }
 
-std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(const shell::OpenDialog& request) {
-    asked.push_back(request);
-    if (answers.empty()) return std::nullopt;
-    std::expected<std::optional<shell::Paths>, std::string> answer(std::move(answers.front()));
+void ScriptedDialogs::open(shell::OpenDialog request, shell::Done<shell::OpenResult> done) {
+    asked.push_back(std::move(request));
+    if (answers.empty()) return done(std::nullopt);
+    shell::OpenResult answer(std::move(answers.front()));
     answers.pop_front();
-    return answer;
+    done(std::move(answer));
 }
 
 void RecordingSink::deliver(std::uint32_t, std::uint64_t, std::string json) {
@@ -152,7 +154,8 @@ shell::Reply Harness::call(const std::string& command, nlohmann::json args) {
         return shell::ProgressChannel(1, sink);
     };
     shell::Args parsed(command, std::move(args), channels);
-    return found->handler(parsed, context_);
+    if (found->runs_on == shell::RunsOn::main_thread) return found->main(parsed, context_);
+    return asio::co_spawn(runtime_.executor(), found->task(std::move(parsed), context_), asio::use_future).get();
 }
 
 nlohmann::json Harness::json(const std::string& command, nlohmann::json args) {

@@ -74,10 +74,10 @@ public:
     std::deque<std::optional<shell::Paths>> answers;
     std::vector<shell::OpenDialog> asked;
 
-    std::expected<std::optional<shell::Paths>, std::string> open(const shell::OpenDialog& request) override;
-    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog&) override { return std::nullopt; }
-    void message(const std::string&, const std::string&) override {}
-    bool ask(const std::string&, const std::string&) override { return false; }
+    void open(shell::OpenDialog request, shell::Done<shell::OpenResult> done) override;
+    void save(shell::SaveDialog, shell::Done<shell::SaveResult> done) override { done(std::nullopt); }
+    void message(std::string, std::string, shell::Done<bool> closed) override { closed(true); }
+    void ask(std::string, std::string, shell::Done<bool> done) override { done(false); }
 };
 
 // Records what a command sends over its progress channel.
@@ -100,6 +100,8 @@ public:
     Harness();
     ~Harness();
 
+    // Runs the command to its end: a main-thread command here, an async one as a task on the
+    // harness's runtime while this thread waits for its reply.
     shell::Reply call(const std::string& command, nlohmann::json args);
     // The reply's JSON, failing the test on a failure or a byte reply.
     nlohmann::json json(const std::string& command, nlohmann::json args);
