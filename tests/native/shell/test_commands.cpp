@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "files/picked.hpp"
+#include "lib/commands.hpp"
 #include "lib/config.hpp"
 #include "shell/command_kit.hpp"
 #include "shell/runtime.hpp"
@@ -52,6 +54,18 @@ Task<Reply> progress(Args args, Context&) {
     co_return Json(nullptr);
 }
 
+// Registers a path as if a pick dialog had chosen it, so tests can upload without a dialog.
+Reply pick_path(const Args& args, Context& ctx) {
+    auto parsed = parse(args, required<std::string>("path"));
+    if (!parsed) return fail(parsed.error());
+    auto file = files::register_picked(ctx.state.get<files::Picked>(), std::get<0>(*parsed));
+    if (!file) return fail(file.error());
+    return files::to_json(*file);
+}
+
+// How many transfers the network loop runs now.
+Reply transfers(const Args&, Context& ctx) { return Json(ctx.runtime.net().running()); }
+
 // Delivers a channel's messages in the order 2, 0, end, 1, as a slow transport might.
 Reply shuffled(const Args& args, Context&) {
     const Json& ref = args.object().value("onProgress", Json());
@@ -69,13 +83,15 @@ Reply failing(const Args&, Context&) { return fail("The thing could not be done.
 }  // namespace
 
 shell::CommandTable test_commands() {
-    shell::CommandTable table;
+    shell::CommandTable table = command_table();
     table.add_main("echo", echo);
     table.add_async("echo_after", echo_after);
     table.add_async("bytes", bytes);
     table.add_async("progress", progress);
     table.add_main("shuffled", shuffled);
     table.add_main("failing", failing);
+    table.add_main("test_pick_path", pick_path);
+    table.add_main("test_transfers", transfers);
     return table;
 }
 
