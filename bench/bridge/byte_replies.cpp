@@ -27,19 +27,20 @@ shell::Bytes read_whole(const std::string& path) {
     return bytes;
 }
 
-shell::Reply read_file(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> read_file(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, shell::required<std::string>("path"));
-    if (!parsed) return shell::fail(parsed.error());
+    if (!parsed) co_return shell::fail(parsed.error());
     std::string path = std::get<0>(*parsed);
     auto start = std::chrono::steady_clock::now();
-    shell::Reply reply = ctx.runtime.blocking([&] { return shell::Payload(read_whole(path)); });
+    auto read = [&path] { return shell::Reply(shell::Payload(read_whole(path))); };
+    shell::Reply reply = co_await ctx.runtime.blocking(read);
     last_read_ms = ms_since(start);
-    return reply;
+    co_return reply;
 }
 
 }  // namespace
 
-void add_byte_reply_commands(shell::CommandTable& table) { table.add({"read_file", shell::RunsOn::async, read_file}); }
+void add_byte_reply_commands(shell::CommandTable& table) { table.add_async("read_file", read_file); }
 
 bool measure_byte_replies(shell::App& app, const std::string& file) {
     const std::string call = "const t0 = performance.now();"

@@ -11,12 +11,12 @@ namespace {
 
 constexpr int message_count = 100000;
 
-shell::Reply send_progress(const shell::Args& args, shell::Context&) {
+shell::Task<shell::Reply> send_progress(shell::Args args, shell::Context&) {
     auto parsed = parse(args, shell::required<std::uint32_t>("count"), shell::required<shell::ProgressChannel>("onProgress"));
-    if (!parsed) return shell::fail(parsed.error());
+    if (!parsed) co_return shell::fail(parsed.error());
     auto& [count, channel] = *parsed;
     for (std::uint32_t i = 1; i <= count; ++i) channel.send(shell::Json{{"sent", i}, {"total", count}});
-    return shell::Json(nullptr);
+    co_return shell::Json(nullptr);
 }
 
 // Takes messages in index order, holding back early ones, as the page's Channel does; resolves
@@ -47,7 +47,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 void add_progress_commands(shell::CommandTable& table) {
-    table.add({"send_progress", shell::RunsOn::async, send_progress});
+    table.add_async("send_progress", send_progress);
 }
 
 bool measure_progress_channel(shell::App& app) {

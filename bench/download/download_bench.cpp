@@ -5,6 +5,8 @@
 //                                    prints "url http://127.0.0.1:PORT/file.bin", runs until killed
 //   bench_download fetch URL DEST    the download routine of download_file, with a progress
 //                                    channel's worth of reports; prints "key value" lines
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <httplib.h>
 
 #include <chrono>
@@ -55,8 +57,9 @@ int fetch(const char* url, const char* destination) {
     long rss_before = status_kib("VmRSS");
     auto start = Clock::now();
     qav::files::DownloadJob job{url, destination, qav::files::file_download_limits};
-    auto done = qav::files::download(runtime, std::move(job),
-                                     [&reports](std::uint64_t, std::optional<std::uint64_t>) { ++reports; });
+    auto count = [&reports](std::uint64_t, std::optional<std::uint64_t>) { ++reports; };
+    auto task = qav::files::download(runtime, std::move(job), count);
+    auto done = asio::co_spawn(runtime.executor(), std::move(task), asio::use_future).get();
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!done) {
         std::fprintf(stderr, "download failed: %s\n", done.error().c_str());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Download benchmark, against a reference measured in the same run: download_file's routine
 # fetching SIZE GiB from a plain local HTTP server into a file, against the curl command line
-# fetching the same URL into a file (rates, ratio), and the routine's memory growth for SIZE GiB
+# fetching the same URL into a file (rates, ratio), the same with curl's file flushed to disk
+# afterwards (the routine flushes before its rename), and the routine's memory growth for SIZE GiB
 # and for 256 MiB, which should match: the body is streamed, never held.
 #
 #   bench/download/run.sh [build folder, default build] [SIZE in GiB, default 2]
@@ -39,10 +40,12 @@ start_server() {  # size
 }
 stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }
 
-curl_fetch() {
-  local start; start=$(now)
+curl_fetch() {  # prints the seconds to fetch, then the seconds until the file is on disk
+  local start fetched; start=$(now)
   curl -sf -o "$work/curl.bin" "$url"
-  awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }'
+  fetched=$(now)
+  sync "$work/curl.bin"
+  awk -v a="$start" -v b="$fetched" -v c="$(now)" 'BEGIN { print b - a, c - a }'
 }
 ours_fetch() {  # output
   "$driver" fetch "$url" "$work/ours.bin" > "$1"
@@ -56,10 +59,11 @@ check_size() {
 # Two alternating rounds; the better of each side counts, so one hiccup does not decide. Each run
 # starts from a clean disk: sync, and the previous run's file removed.
 start_server "$bytes"
-best_curl=""; best_ours=""
+best_curl=""; best_flushed=""; best_ours=""
 for round in 1 2; do
   rm -f "$work/curl.bin" "$work/ours.bin"; sync
-  best_curl=$(least "$(curl_fetch)" "$best_curl"); check_size "$work/curl.bin" "$bytes"
+  read -r fetched flushed < <(curl_fetch); check_size "$work/curl.bin" "$bytes"
+  best_curl=$(least "$fetched" "$best_curl"); best_flushed=$(least "$flushed" "$best_flushed")
   rm -f "$work/curl.bin"; sync
   best_ours=$(least "$(ours_fetch "$work/ours.$round")" "$best_ours"); check_size "$work/ours.bin" "$bytes"
 done
@@ -74,9 +78,12 @@ stop_server
 
 growth_kib() { awk -v a="$(value rss_before_kib "$1")" -v b="$(value peak_rss_kib "$1")" 'BEGIN { print b - a }'; }
 curl_rate=$(mbps "$bytes" "$best_curl"); ours_rate=$(mbps "$bytes" "$best_ours")
+flushed_rate=$(mbps "$bytes" "$best_flushed")
 echo "download of $size_gib GiB from a local HTTP server into a file (best of 2)"
 echo "  curl command line:  $curl_rate MB/s ($(printf %.2f "$best_curl") s)"
+echo "  curl, then flushed: $flushed_rate MB/s ($(printf %.2f "$best_flushed") s until the file is on disk)"
 echo "  download routine:   $ours_rate MB/s ($(printf %.2f "$best_ours") s, flushed to disk before the rename," \
      "$(value progress_reports "$work/ours.1") progress reports)"
-echo "  ratio:              $(awk -v o="$ours_rate" -v c="$curl_rate" 'BEGIN { printf "%.2f", o / c }') x curl (goal >= 0.90)"
+ratio() { awk -v o="$ours_rate" -v c="$1" 'BEGIN { printf "%.2f", o / c }'; }
+echo "  ratio:              $(ratio "$curl_rate") x curl (goal >= 0.90), $(ratio "$flushed_rate") x curl with its file flushed"
 echo "  memory growth:      $(growth_kib "$work/ours.1") KiB for $size_gib GiB, $(growth_kib "$work/ours.small") KiB for 256 MiB (goal <= 16384)"

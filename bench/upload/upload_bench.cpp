@@ -6,6 +6,9 @@
 //   bench_upload read_picked FILE               read_picked against a plain whole-file read
 #include <sys/stat.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,12 @@ long status_kib(const char* key) {
     return -1;
 }
 
+// Runs a task on the runtime and waits here for its result.
+template <class T>
+T wait(qav::shell::Runtime& runtime, qav::shell::Task<T> task) {
+    return asio::co_spawn(runtime.executor(), std::move(task), asio::use_future).get();
+}
+
 std::string pick(qav::files::Picked& picked, const char* path) {
     auto file = qav::files::register_picked(picked, path);
     if (!file) {
@@ -53,7 +62,8 @@ int upload(const char* base_url, const char* token, const char* path) {
     std::uint64_t messages = 0;
     long rss_before = status_kib("VmRSS");
     auto start = Clock::now();
-    auto result = qav::files::upload_seed(picked, runtime, request, [&](std::uint64_t, std::uint64_t) { ++messages; });
+    auto result = wait(runtime, qav::files::upload_seed(picked, runtime, request,
+                                                        [&](std::uint64_t, std::uint64_t) { ++messages; }));
     double took = seconds_since(start);
     if (!result) {
         std::fprintf(stderr, "upload failed: %s\n", result.error().c_str());
@@ -115,7 +125,7 @@ int read_picked(const char* path) {
     auto id = pick(picked, path);
     std::size_t got = 0;
     auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i) got = qav::files::read_picked(picked, runtime, id, 31'457'280)->size();
+    for (int i = 0; i < rounds; ++i) got = wait(runtime, qav::files::read_picked(picked, runtime, id, 31'457'280))->size();
     double ours = seconds_since(start) / rounds;
     start = Clock::now();
     for (int i = 0; i < rounds; ++i) {

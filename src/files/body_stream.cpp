@@ -5,7 +5,7 @@
 
 namespace qav::files {
 
-BodyStream::BodyStream(const FormBody& form, platform::ReadFile& file, CancelFlag cancel, Progress progress)
+BodyStream::BodyStream(const FormBody& form, platform::ReadFile& file, shell::CancelToken cancel, Progress progress)
     : form_(form), file_(&file), cancel_(std::move(cancel)), progress_(std::move(progress)) {}
 
 BodyStream::BodyStream(const FormBody& form, std::string_view text) : form_(form), text_(text) {}
@@ -35,7 +35,7 @@ std::expected<std::size_t, StreamError> BodyStream::fill(std::span<std::uint8_t>
 }
 
 std::expected<std::size_t, StreamError> BodyStream::fill_from_file(std::span<std::uint8_t> into) {
-    if (cancel_->load()) return std::unexpected(StreamError{"cancelled"});
+    if (cancel_.cancelled()) return std::unexpected(StreamError{"cancelled"});
     // Never past the declared length: a file that grew since its size was taken must not put
     // more bytes on the wire than the Content-Length announced.
     std::uint64_t remaining = form_.data_length - data_sent_;

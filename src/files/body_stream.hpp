@@ -1,7 +1,8 @@
 #pragma once
 // The bytes of an upload's body, handed out piece by piece as the HTTP client asks for them: the
 // form's head, the last part's data (a picked file read chunk by chunk, or text in memory), the
-// tail. A file is never held in memory.
+// tail. A file is never held in memory. fill() runs on the network thread (a chunk's read from a
+// local file is the only wait it makes there).
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -24,7 +25,7 @@ class BodyStream {
 public:
     // Streams data_length bytes of the open file, checking cancel before every chunk and reporting
     // progress after it.
-    BodyStream(const FormBody& form, platform::ReadFile& file, CancelFlag cancel, Progress progress);
+    BodyStream(const FormBody& form, platform::ReadFile& file, shell::CancelToken cancel, Progress progress);
     // Streams text held in memory (its length is the form's data_length).
     BodyStream(const FormBody& form, std::string_view text);
 
@@ -38,7 +39,7 @@ private:
     const FormBody& form_;
     platform::ReadFile* file_ = nullptr;
     std::string_view text_;
-    CancelFlag cancel_;
+    shell::CancelToken cancel_;
     Progress progress_;
     std::uint64_t head_sent_ = 0, data_sent_ = 0, tail_sent_ = 0;
 };

@@ -17,25 +17,23 @@ Picked& picked_of(shell::Context& ctx) { return ctx.state.get<Picked>(); }
 
 }  // namespace
 
-shell::Reply pick_file_command(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> pick_file_command(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, required<std::string>("kind"));
-    if (!parsed) return fail(parsed.error());
-    auto [kind] = std::move(*parsed);
-    auto file = pick_file(picked_of(ctx), ctx.dialogs, kind);
-    if (!file) return fail(file.error());
-    return *file ? to_json(**file) : Json(nullptr);
+    if (!parsed) co_return fail(parsed.error());
+    auto file = co_await pick_file(picked_of(ctx), ctx, std::get<0>(std::move(*parsed)));
+    if (!file) co_return fail(file.error());
+    co_return *file ? to_json(**file) : Json(nullptr);
 }
 
-shell::Reply pick_videos_command(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> pick_videos_command(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, required<std::string>("mode"));
-    if (!parsed) return fail(parsed.error());
-    auto [mode] = std::move(*parsed);
-    auto files = pick_videos(picked_of(ctx), ctx.dialogs, mode);
-    if (!files) return fail(files.error());
-    if (!*files) return Json(nullptr);
+    if (!parsed) co_return fail(parsed.error());
+    auto files = co_await pick_videos(picked_of(ctx), ctx, std::get<0>(std::move(*parsed)));
+    if (!files) co_return fail(files.error());
+    if (!*files) co_return Json(nullptr);
     Json list = Json::array();
     for (const auto& file : **files) list.push_back(to_json(file));
-    return list;
+    co_return list;
 }
 
 shell::Reply forget_picked_command(const shell::Args& args, shell::Context& ctx) {
@@ -51,13 +49,13 @@ shell::Reply debug_pick_path_command(const shell::Args& args, shell::Context&) {
     return fail("not available");
 }
 
-shell::Reply read_picked_command(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> read_picked_command(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, required<std::string>("id"), required<std::uint64_t>("maxBytes"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [id, max_bytes] = *parsed;
-    auto bytes = read_picked(picked_of(ctx), ctx.runtime, id, max_bytes);
-    if (!bytes) return fail(bytes.error());
-    return shell::Payload(std::move(*bytes));
+    auto bytes = co_await read_picked(picked_of(ctx), ctx.runtime, std::move(id), max_bytes);
+    if (!bytes) co_return fail(bytes.error());
+    co_return shell::Payload(std::move(*bytes));
 }
 
 shell::Reply video_info_command(const shell::Args& args, shell::Context& ctx) {
@@ -83,32 +81,33 @@ shell::Reply start_onedrive_command(const shell::Args&, shell::Context& ctx) {
     return Json(nullptr);
 }
 
-shell::Reply make_available_command(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> make_available_command(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, required<std::string>("id"), required<std::string>("uploadId"),
                         required<shell::ProgressChannel>("onProgress"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [id, upload_id, channel] = *parsed;
-    auto done = make_available(picked_of(ctx), ctx.runtime, id, upload_id, progress_over(channel));
-    if (!done) return fail(done.error());
-    return Json(nullptr);
+    auto done = co_await make_available(picked_of(ctx), ctx.runtime, std::move(id), std::move(upload_id),
+                                        progress_over(channel));
+    if (!done) co_return fail(done.error());
+    co_return Json(nullptr);
 }
 
-shell::Reply upload_seed_command(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> upload_seed_command(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, required<std::string>("uploadId"), required<std::string>("baseUrl"),
                         required<std::string>("token"), optional<std::string>("fileId"), optional<std::string>("text"),
                         required<std::string>("title"), required<std::string>("description"),
                         required<std::string>("tags"), required<bool>("exclusive"),
                         optional<std::uint32_t>("teaserSeconds"), optional<shell::Bytes>("thumbnail"),
                         required<shell::ProgressChannel>("onProgress"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [upload_id, base_url, token, file_id, text, title, description, tags, exclusive, teaser, thumbnail,
            channel] = *parsed;
     UploadRequest request{std::move(upload_id), std::move(base_url), std::move(token), std::move(file_id),
                           std::move(text), std::move(title), std::move(description), std::move(tags), exclusive,
                           teaser, std::move(thumbnail)};
-    auto result = upload_seed(picked_of(ctx), ctx.runtime, request, progress_over(channel));
-    if (!result) return fail(result.error());
-    return to_json(*result);
+    auto result = co_await upload_seed(picked_of(ctx), ctx.runtime, std::move(request), progress_over(channel));
+    if (!result) co_return fail(result.error());
+    co_return to_json(*result);
 }
 
 shell::Reply cancel_upload_command(const shell::Args& args, shell::Context& ctx) {

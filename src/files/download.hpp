@@ -10,7 +10,7 @@
 #include <string>
 
 #include "files/download_progress.hpp"
-#include "files/picked.hpp"
+#include "shell/cancel.hpp"
 #include "shell/runtime.hpp"
 
 namespace qav::files {
@@ -30,7 +30,8 @@ struct DownloadJob {
 };
 
 // A cancel fails the download with download_cancelled.
-std::expected<void, std::string> download(shell::Runtime& runtime, DownloadJob job, DownloadProgress progress = {},
-                                          CancelFlag cancel = {});
+shell::Task<std::expected<void, std::string>> download(shell::Runtime& runtime, DownloadJob job,
+                                                       DownloadProgress progress = {},
+                                                       shell::CancelToken cancel = {});
 
 }  // namespace qav::files

@@ -14,29 +14,29 @@ bool is_web_link(std::string_view url) { return url.starts_with("https://") || u
 
 }  // namespace
 
-std::expected<std::optional<std::filesystem::path>, std::string>
+shell::Task<std::expected<std::optional<std::filesystem::path>, std::string>>
 download_file(shell::Context& ctx, Downloads& downloads, DownloadFileRequest request) {
     // Registered first, so that a cancel sent while the dialog is open still ends this download.
-    std::optional<UploadTicket> ticket;
+    std::optional<shell::CancelTicket> ticket;
     if (request.download_id) ticket.emplace(downloads.running, *request.download_id);
-    CancelFlag cancel = ticket ? ticket->flag() : std::make_shared<std::atomic<bool>>(false);
+    shell::CancelToken cancel = ticket ? ticket->token() : shell::CancelToken();
 
-    if (!is_web_link(request.url)) return std::unexpected(std::string(not_a_web_link));
-    auto start = ctx.runtime.blocking(
+    if (!is_web_link(request.url)) co_return std::unexpected(std::string(not_a_web_link));
+    auto start = co_await ctx.runtime.blocking(
         [&] { return dialog_start_folder(*downloads.platform, platform::KnownFolder::downloads); });
     shell::SaveDialog dialog{.title = "Save download",
                              .suggested_name = download_file_name(request.default_name),
                              .start_folder = std::move(start),
                              .filters = {}};
-    auto chosen = ctx.dialogs.save(dialog);
-    if (!chosen) return std::unexpected(chosen.error());
-    if (!*chosen) return std::nullopt;
-    if (cancel->load()) return std::unexpected(std::string(download_cancelled));
+    auto chosen = co_await shell::save_dialog(ctx, std::move(dialog));
+    if (!chosen) co_return std::unexpected(chosen.error());
+    if (!*chosen) co_return std::nullopt;
+    if (cancel.cancelled()) co_return std::unexpected(std::string(download_cancelled));
 
     DownloadJob job{std::move(request.url), **chosen, file_download_limits};
-    auto done = download(ctx.runtime, std::move(job), std::move(request.progress), cancel);
-    if (!done) return std::unexpected(done.error());
-    return std::move(*chosen);
+    auto done = co_await download(ctx.runtime, std::move(job), std::move(request.progress), cancel);
+    if (!done) co_return std::unexpected(done.error());
+    co_return std::move(*chosen);
 }
 
 }  // namespace qav::files

@@ -19,7 +19,7 @@ struct DownloadFileRequest {
 };
 
 // The saved file's path, or nothing when the user cancels the dialog.
-std::expected<std::optional<std::filesystem::path>, std::string>
+shell::Task<std::expected<std::optional<std::filesystem::path>, std::string>>
 download_file(shell::Context& ctx, Downloads& downloads, DownloadFileRequest request);
 
 inline constexpr std::string_view not_a_web_link = "not a web link";

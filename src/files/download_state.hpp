@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/services.hpp"
-#include "files/picked.hpp"
+#include "shell/cancel_registry.hpp"
 
 namespace qav::files {
 
@@ -12,7 +12,7 @@ struct Downloads {
     Downloads() : platform(platform::system_services()) {}
     explicit Downloads(std::shared_ptr<platform::Services> services) : platform(std::move(services)) {}
 
-    UploadRegistry running;  // by the page's downloadId
+    shell::CancelRegistry running;  // by the page's downloadId
     std::shared_ptr<platform::Services> platform;
 };
 

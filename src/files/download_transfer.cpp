@@ -38,6 +38,10 @@ DownloadTransfer::create(const std::string& url, std::chrono::seconds time_limit
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    // A connection of its own, closed at the end: a download is one long transfer that gains
+    // nothing from a kept connection, and leaves none open to the server behind it.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errors_);
     return transfer;

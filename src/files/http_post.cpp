@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -83,6 +82,10 @@ void setup(CURL* easy, const HttpPost& request, Transfer& transfer, curl_slist* 
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+    // A streamed body cannot be rewound to send it again on a kept connection that turns out to be
+    // dead: every upload opens its own connection and closes it afterwards.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
 }
@@ -102,19 +105,18 @@ std::string decode_body(const std::string& bytes, const std::string& content_typ
     return platform::lossy_utf8(bytes);
 }
 
-std::expected<HttpResponse, PostFailure> http_post(const HttpPost& request) {
-    static std::once_flag global;
-    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+shell::Task<std::expected<HttpResponse, PostFailure>> http_post(shell::NetworkLoop& net, HttpPost request,
+                                                                shell::CancelToken cancel) {
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return std::unexpected(PostFailure{"the HTTP client could not be started", true});
+    if (!easy) co_return std::unexpected(PostFailure{"the HTTP client could not be started", true});
     Transfer transfer{&request, easy.get(), {}, {}};
     auto headers = header_list(request);
     char errors[CURL_ERROR_SIZE] = {};
     setup(easy.get(), request, transfer, headers.get(), errors);
-    CURLcode code = curl_easy_perform(easy.get());
-    if (transfer.stream_error) return std::unexpected(PostFailure{transfer.stream_error->text});
+    CURLcode code = co_await net.perform(easy.get(), cancel);
+    if (transfer.stream_error) co_return std::unexpected(PostFailure{transfer.stream_error->text});
     if (code != CURLE_OK && !transfer.answered)
-        return std::unexpected(PostFailure{errors[0] ? errors : curl_easy_strerror(code)});
+        co_return std::unexpected(PostFailure{errors[0] ? errors : curl_easy_strerror(code)});
     // The node answered but its body broke off: the answer stands, with no text. Reporting it as
     // a transport failure would make the page post the seed a second time.
     if (code != CURLE_OK) transfer.received.clear();
@@ -122,7 +124,7 @@ std::expected<HttpResponse, PostFailure> http_post(const HttpPost& request) {
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     const char* type = nullptr;
     curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type);
-    return HttpResponse{static_cast<std::uint16_t>(status), decode_body(transfer.received, type ? type : "")};
+    co_return HttpResponse{static_cast<std::uint16_t>(status), decode_body(transfer.received, type ? type : "")};
 }
 
 }  // namespace qav::files

@@ -1,6 +1,6 @@
 #pragma once
-// One streaming HTTP POST on libcurl: the body comes from a callback with its exact length known
-// beforehand, so it is sent with a Content-Length, never chunked.
+// One streaming HTTP POST on the network loop: the body comes from a callback (run on the network
+// thread) with its exact length known beforehand, so it is sent with a Content-Length, never chunked.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "files/body_stream.hpp"
+#include "shell/cancel.hpp"
+#include "shell/net_loop.hpp"
 
 namespace qav::files {
 
@@ -30,8 +32,10 @@ struct PostFailure {
     bool no_client = false;             // the client could not be built: nothing was attempted
 };
 
-// Connects within 20 seconds; no other time limit, so an upload may run for hours.
-std::expected<HttpResponse, PostFailure> http_post(const HttpPost& request);
+// Connects within 20 seconds; no other time limit, so an upload may run for hours. A cancel ends
+// the request at once, whatever it is waiting for (the caller tells the cancel from a failure).
+shell::Task<std::expected<HttpResponse, PostFailure>> http_post(shell::NetworkLoop& net, HttpPost request,
+                                                                shell::CancelToken cancel);
 
 // The body as UTF-8 by the charset of a Content-Type value (UTF-8 when none is declared).
 std::string decode_body(const std::string& bytes, const std::string& content_type);

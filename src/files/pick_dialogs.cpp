@@ -3,6 +3,7 @@
 #include "files/chosen_items.hpp"
 #include "files/content_types.hpp"
 #include "files/video_folder.hpp"
+#include "shell/runtime.hpp"
 
 namespace qav::files {
 namespace {
@@ -38,6 +39,27 @@ videos_of_folders(platform::Services& services, const shell::Paths& items) {
     return out;
 }
 
+// The videos among the chosen items (files, or the videos inside chosen folders), registered in
+// order; the first failure ends it, keeping what was registered before.
+std::expected<std::optional<std::vector<PickedFile>>, std::string>
+register_videos(Picked& picked, const shell::Paths& chosen, bool folders) {
+    std::vector<std::filesystem::path> paths;
+    if (folders) {
+        auto found = videos_of_folders(*picked.platform, chosen);
+        if (!found) return std::unexpected(found.error());
+        paths = std::move(*found);
+    } else {
+        paths = chosen_videos(chosen);
+    }
+    std::vector<PickedFile> files;
+    for (const auto& path : paths) {
+        auto file = register_picked(picked, path);
+        if (!file) return std::unexpected(file.error());
+        files.push_back(std::move(*file));
+    }
+    return files;
+}
+
 }  // namespace
 
 std::vector<shell::FileFilter> filters_for_kind(std::string_view kind) {
@@ -57,39 +79,28 @@ shell::OpenDialog video_dialog(std::string_view mode) {
     return {"Choose videos (Ctrl-click or Shift-click to pick several)", {{"Videos", extensions}}, true, false};
 }
 
-std::expected<std::optional<PickedFile>, std::string>
-pick_file(Picked& picked, shell::DialogService& dialogs, std::string_view kind) {
-    auto chosen = dialogs.open({"", filters_for_kind(kind), false, false});
-    if (!chosen) return std::unexpected(chosen.error());
-    if (!*chosen || (*chosen)->empty()) return std::nullopt;
+shell::Task<std::expected<std::optional<PickedFile>, std::string>>
+pick_file(Picked& picked, shell::Context& ctx, std::string kind) {
+    // Named, not braced inside the co_await (see shell/task.hpp).
+    shell::OpenDialog request{"", filters_for_kind(kind), false, false};
+    auto chosen = co_await shell::open_dialog(ctx, std::move(request));
+    if (!chosen) co_return std::unexpected(chosen.error());
+    if (!*chosen || (*chosen)->empty()) co_return std::nullopt;
     auto path = local_path_of((*chosen)->front());
-    if (!path) return std::unexpected(std::string(cannot_open_file));
-    auto file = register_picked(picked, *path);
-    if (!file) return std::unexpected(file.error());
-    return std::move(*file);
+    if (!path) co_return std::unexpected(std::string(cannot_open_file));
+    auto file = co_await ctx.runtime.blocking([&] { return register_picked(picked, *path); });
+    if (!file) co_return std::unexpected(file.error());
+    co_return std::move(*file);
 }
 
-std::expected<std::optional<std::vector<PickedFile>>, std::string>
-pick_videos(Picked& picked, shell::DialogService& dialogs, std::string_view mode) {
+shell::Task<std::expected<std::optional<std::vector<PickedFile>>, std::string>>
+pick_videos(Picked& picked, shell::Context& ctx, std::string mode) {
     auto request = video_dialog(mode);
-    auto chosen = dialogs.open(request);
-    if (!chosen) return std::unexpected(chosen.error());
-    if (!*chosen) return std::nullopt;
-    std::vector<std::filesystem::path> paths;
-    if (request.folders) {
-        auto found = videos_of_folders(*picked.platform, **chosen);
-        if (!found) return std::unexpected(found.error());
-        paths = std::move(*found);
-    } else {
-        paths = chosen_videos(**chosen);
-    }
-    std::vector<PickedFile> files;
-    for (const auto& path : paths) {
-        auto file = register_picked(picked, path);
-        if (!file) return std::unexpected(file.error());
-        files.push_back(std::move(*file));
-    }
-    return files;
+    bool folders = request.folders;
+    auto chosen = co_await shell::open_dialog(ctx, std::move(request));
+    if (!chosen) co_return std::unexpected(chosen.error());
+    if (!*chosen) co_return std::nullopt;
+    co_return co_await ctx.runtime.blocking([&] { return register_videos(picked, **chosen, folders); });
 }
 
 }  // namespace qav::files

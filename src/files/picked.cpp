@@ -29,40 +29,6 @@ void PickedRegistry::erase(std::string_view handle) {
     entries_.erase(std::string(handle));
 }
 
-CancelFlag UploadRegistry::add(const std::string& id) {
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard lock(mutex_);
-    flags_.insert_or_assign(id, flag);
-    return flag;
-}
-
-void UploadRegistry::cancel(std::string_view id) {
-    CancelFlag flag;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = flags_.find(std::string(id));
-        if (it == flags_.end()) return;
-        flag = it->second;
-    }
-    flag->store(true);
-}
-
-void UploadRegistry::remove(const std::string& id, const CancelFlag& flag) {
-    std::lock_guard lock(mutex_);
-    auto it = flags_.find(id);
-    if (it != flags_.end() && it->second == flag) flags_.erase(it);
-}
-
-bool UploadRegistry::contains(std::string_view id) const {
-    std::lock_guard lock(mutex_);
-    return flags_.contains(std::string(id));
-}
-
-UploadTicket::UploadTicket(UploadRegistry& registry, std::string id)
-    : registry_(registry), id_(std::move(id)), flag_(registry_.add(id_)) {}
-
-UploadTicket::~UploadTicket() { registry_.remove(id_, flag_); }
-
 Picked::Picked() : Picked(platform::system_services()) {}
 
 Picked::Picked(std::shared_ptr<platform::Services> services) : platform(std::move(services)) {}

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/services.hpp"
+#include "shell/cancel_registry.hpp"
 #include "shell/reply.hpp"
 
 namespace qav::files {
@@ -47,41 +48,10 @@ private:
     std::unordered_map<std::string, PickedEntry> entries_;
 };
 
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
 // Running uploads and cloud downloads by the page's id, so one cancel reaches whichever runs.
-class UploadRegistry {
-public:
-    // Registers a fresh flag under id, replacing any older entry.
-    CancelFlag add(const std::string& id);
-    // Sets the flag registered under id; no effect when none is.
-    void cancel(std::string_view id);
-    // Removes the entry only while it still holds this flag: an operation that was replaced under
-    // its id must not unregister the newer one, which would then be impossible to cancel.
-    void remove(const std::string& id, const CancelFlag& flag);
-    bool contains(std::string_view id) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, CancelFlag> flags_;
-};
-
+using UploadRegistry = shell::CancelRegistry;
 // One registration in the UploadRegistry for the life of an operation, whatever its outcome.
-class UploadTicket {
-public:
-    UploadTicket(UploadRegistry& registry, std::string id);
-    ~UploadTicket();
-    UploadTicket(const UploadTicket&) = delete;
-    UploadTicket& operator=(const UploadTicket&) = delete;
-
-    bool cancelled() const { return flag_->load(); }
-    const CancelFlag& flag() const { return flag_; }
-
-private:
-    UploadRegistry& registry_;
-    std::string id_;
-    CancelFlag flag_;
-};
+using UploadTicket = shell::CancelTicket;
 
 struct Picked {
     Picked();

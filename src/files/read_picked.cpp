@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "shell/runtime.hpp"
+
 namespace qav::files {
 namespace {
 
@@ -31,29 +33,30 @@ read_bounded(platform::ReadFile& file, std::uint64_t expected_size, std::uint64_
     return buffer;
 }
 
-std::expected<shell::Bytes, std::string>
-read_picked(Picked& picked, shell::Runtime& runtime, std::string_view id, std::uint64_t max_bytes) {
+shell::Task<std::expected<shell::Bytes, std::string>>
+read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes) {
     auto entry = lookup_picked(picked, id);
-    if (!entry) return std::unexpected(entry.error());
-    auto opened = open_picked(picked, *entry);
-    if (!opened) return std::unexpected(opened.error());
+    if (!entry) co_return std::unexpected(entry.error());
+    // Opening a cloud placeholder may wait for its client: not on a worker.
+    auto opened = co_await runtime.blocking([&] { return open_picked(picked, *entry); });
+    if (!opened) co_return std::unexpected(opened.error());
     if (opened->size > max_bytes)
-        return std::unexpected("file is " + std::to_string(opened->size) + " bytes, over the " +
-                               std::to_string(max_bytes) + " limit");
+        co_return std::unexpected("file is " + std::to_string(opened->size) + " bytes, over the " +
+                                  std::to_string(max_bytes) + " limit");
     std::expected<shell::Bytes, platform::OsError> read;
     try {
-        read = runtime.blocking([&] {
+        read = co_await runtime.blocking([&] {
             auto file = std::move(opened->file);  // closed when the job ends, whatever the outcome
             return read_bounded(*file, opened->size, max_bytes);
         });
     } catch (const std::exception& e) {  // e.g. no memory for the buffer
-        return std::unexpected(std::string("the file could not be read: ") + e.what());
+        co_return std::unexpected(std::string("the file could not be read: ") + e.what());
     }
     // Read errors carry only the system's text: the open already succeeded, so the cloud advice
     // would point at the wrong cause.
-    if (!read) return std::unexpected(read.error().text());
-    if (read->size() > max_bytes) return std::unexpected("file is over the " + std::to_string(max_bytes) + " limit");
-    return std::move(*read);
+    if (!read) co_return std::unexpected(read.error().text());
+    if (read->size() > max_bytes) co_return std::unexpected("file is over the " + std::to_string(max_bytes) + " limit");
+    co_return std::move(*read);
 }
 
 }  // namespace qav::files

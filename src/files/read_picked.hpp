@@ -7,13 +7,15 @@
 
 #include "files/picked.hpp"
 #include "shell/runtime.hpp"
+#include "shell/task.hpp"
 
 namespace qav::files {
 
 // The file's bytes. A file over max_bytes is refused before any byte is read; one that grows past
 // the limit while it is read is refused after at most max_bytes + 1 bytes.
-std::expected<shell::Bytes, std::string>
-read_picked(Picked& picked, shell::Runtime& runtime, std::string_view id, std::uint64_t max_bytes);
+// The open and the read run on the blocking pool.
+shell::Task<std::expected<shell::Bytes, std::string>>
+read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes);
 
 // Reads from the file's current position to its end, but never more than max_bytes + 1 bytes in
 // all; expected_size sizes the buffer so a file of unchanged size is read without reallocating.

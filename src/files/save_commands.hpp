@@ -5,10 +5,10 @@
 
 namespace qav::files {
 
-shell::Reply download_file_command(const shell::Args& args, shell::Context& ctx);
-shell::Reply save_teaser_command(const shell::Args& args, shell::Context& ctx);
-shell::Reply save_text_command(const shell::Args& args, shell::Context& ctx);
-shell::Reply share_native_command(const shell::Args& args, shell::Context& ctx);
+shell::Task<shell::Reply> download_file_command(shell::Args args, shell::Context& ctx);
+shell::Task<shell::Reply> save_teaser_command(shell::Args args, shell::Context& ctx);
+shell::Task<shell::Reply> save_text_command(shell::Args args, shell::Context& ctx);
+shell::Task<shell::Reply> share_native_command(shell::Args args, shell::Context& ctx);
 // On the window's thread: it only flags the download, which ends at once wherever it is.
 shell::Reply cancel_download_command(const shell::Args& args, shell::Context& ctx);
 

@@ -19,19 +19,19 @@ std::string teaser_url(std::string_view base_url, std::string_view path) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> save_teaser(shell::Runtime& runtime,
+shell::Task<std::expected<std::filesystem::path, std::string>> save_teaser(shell::Runtime& runtime,
                                                                             Downloads& downloads,
                                                                             TeaserRequest request) {
-    if (!is_teaser_path(request.path)) return std::unexpected(std::string(not_a_teaser));
-    auto folder = runtime.blocking([&] { return teaser_folder(*downloads.platform); });
-    if (!folder) return std::unexpected(folder.error());
+    if (!is_teaser_path(request.path)) co_return std::unexpected(std::string(not_a_teaser));
+    auto folder = co_await runtime.blocking([&] { return teaser_folder(*downloads.platform); });
+    if (!folder) co_return std::unexpected(folder.error());
     std::filesystem::path destination = *folder / teaser_file_name(request.file_name, request.path);
-    auto done = download(runtime, {teaser_url(request.base_url, request.path), destination,
-                                            teaser_download_limits});
-    if (!done) return std::unexpected(done.error());
+    DownloadJob job{teaser_url(request.base_url, request.path), destination, teaser_download_limits};
+    auto done = co_await download(runtime, std::move(job));
+    if (!done) co_return std::unexpected(done.error());
     // Returns at once; whether a file manager showed it changes nothing for the caller.
     downloads.platform->show_in_folder(destination);
-    return destination;
+    co_return destination;
 }
 
 }  // namespace qav::files

@@ -17,7 +17,7 @@ struct TeaserRequest {
 };
 
 // The saved file's path.
-std::expected<std::filesystem::path, std::string> save_teaser(shell::Runtime& runtime,
+shell::Task<std::expected<std::filesystem::path, std::string>> save_teaser(shell::Runtime& runtime,
                                                                             Downloads& downloads,
                                                                             TeaserRequest request);
 

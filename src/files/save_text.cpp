@@ -31,20 +31,20 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& chose
     return {};
 }
 
-std::expected<std::optional<std::filesystem::path>, std::string>
+shell::Task<std::expected<std::optional<std::filesystem::path>, std::string>>
 save_text(shell::Context& ctx, Downloads& downloads, std::string default_name, std::string contents) {
-    auto start = ctx.runtime.blocking(
+    auto start = co_await ctx.runtime.blocking(
         [&] { return dialog_start_folder(*downloads.platform, platform::KnownFolder::documents); });
     shell::SaveDialog dialog{.title = "Save file",
                              .suggested_name = text_file_name(default_name),
                              .start_folder = std::move(start),
                              .filters = {{"JSON", {"json"}}}};
-    auto chosen = ctx.dialogs.save(dialog);
-    if (!chosen) return std::unexpected(chosen.error());
-    if (!*chosen) return std::nullopt;
-    auto written = ctx.runtime.blocking([&] { return replace_file(**chosen, contents); });
-    if (!written) return std::unexpected(written.error());
-    return std::move(*chosen);
+    auto chosen = co_await shell::save_dialog(ctx, std::move(dialog));
+    if (!chosen) co_return std::unexpected(chosen.error());
+    if (!*chosen) co_return std::nullopt;
+    auto written = co_await ctx.runtime.blocking([&] { return replace_file(**chosen, contents); });
+    if (!written) co_return std::unexpected(written.error());
+    co_return std::move(*chosen);
 }
 
 }  // namespace qav::files

@@ -13,7 +13,7 @@
 namespace qav::files {
 
 // The saved file's path, or nothing when the user cancels the dialog.
-std::expected<std::optional<std::filesystem::path>, std::string>
+shell::Task<std::expected<std::optional<std::filesystem::path>, std::string>>
 save_text(shell::Context& ctx, Downloads& downloads, std::string default_name, std::string contents);
 
 // Writes contents beside target and renames the result over it. A target that is a link is

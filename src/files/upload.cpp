@@ -5,6 +5,7 @@
 #include "files/http_post.hpp"
 #include "files/multipart.hpp"
 #include "files/upload_limits.hpp"
+#include "shell/runtime.hpp"
 
 namespace qav::files {
 namespace {
@@ -28,46 +29,50 @@ bool safe_header_value(std::string_view value) {
 }
 
 // Sends the body and turns the outcome into the command's result.
-std::expected<UploadResult, std::string> send(shell::Runtime& runtime, const UploadRequest& request,
-                                              const FormBody& form, BodyStream& stream, const UploadTicket& ticket) {
+shell::Task<std::expected<UploadResult, std::string>> send(shell::Runtime& runtime, const UploadRequest& request,
+                                                           const FormBody& form, BodyStream& stream,
+                                                           const UploadTicket& ticket) {
     HttpPost post{upload_url(request.base_url),
                   {"Accept: application/json", "Content-Type: " + form.content_type()},
                   request.token,
                   form.content_length(),
-                  [&](std::span<std::uint8_t> into) { return stream.fill(into); }};
-    auto response = runtime.blocking([&] { return http_post(post); });
-    if (ticket.cancelled()) return std::unexpected(std::string(upload_cancelled));
-    if (!response && response.error().no_client) return std::unexpected(response.error().text);
-    if (!response) return UploadResult{0, response.error().text};
-    return UploadResult{response->status, std::move(response->body)};
+                  [&stream](std::span<std::uint8_t> into) { return stream.fill(into); }};
+    auto response = co_await http_post(runtime.net(), std::move(post), ticket.token());
+    if (ticket.cancelled()) co_return std::unexpected(std::string(upload_cancelled));
+    if (!response && response.error().no_client) co_return std::unexpected(response.error().text);
+    if (!response) co_return UploadResult{0, response.error().text};
+    co_return UploadResult{response->status, std::move(response->body)};
 }
 
-std::expected<UploadResult, std::string> upload_file(Picked& picked, shell::Runtime& runtime,
-                                                     const UploadRequest& request, const Progress& progress,
-                                                     const UploadTicket& ticket) {
+shell::Task<std::expected<UploadResult, std::string>> upload_file(Picked& picked, shell::Runtime& runtime,
+                                                                  const UploadRequest& request,
+                                                                  const Progress& progress, const UploadTicket& ticket) {
     auto entry = lookup_picked(picked, *request.file_id);
-    if (!entry) return std::unexpected(entry.error());
-    auto opened = open_picked(picked, *entry);  // closed when this returns
-    if (!opened) return std::unexpected(opened.error());
-    if (auto too_big = size_limit_failure(opened->size, is_video_name(entry->name))) return std::unexpected(*too_big);
+    if (!entry) co_return std::unexpected(entry.error());
+    // Opening may wait on a cloud client or a slow disk. The file closes when this task ends.
+    auto opened = co_await runtime.blocking([&] { return open_picked(picked, *entry); });
+    if (!opened) co_return std::unexpected(opened.error());
+    if (auto too_big = size_limit_failure(opened->size, is_video_name(entry->name)))
+        co_return std::unexpected(*too_big);
     std::string file_name = clean_file_name(entry->name);
     FormBody form = form_fields(request).finish("file", file_name, content_type_for(file_name), opened->size);
-    BodyStream stream(form, *opened->file, ticket.flag(), progress);
+    BodyStream stream(form, *opened->file, ticket.token(), progress);
     progress(0, opened->size);
-    auto result = send(runtime, request, form, stream, ticket);
+    auto result = co_await send(runtime, request, form, stream, ticket);
     if (result && result->status != 0) progress(opened->size, opened->size);
-    return result;
+    co_return result;
 }
 
-std::expected<UploadResult, std::string> upload_text(shell::Runtime& runtime, const UploadRequest& request,
-                                                     const Progress& progress, const UploadTicket& ticket) {
+shell::Task<std::expected<UploadResult, std::string>> upload_text(shell::Runtime& runtime,
+                                                                  const UploadRequest& request,
+                                                                  const Progress& progress, const UploadTicket& ticket) {
     const std::string& text = *request.text;
     FormBody form = form_fields(request).finish("file", "post.txt", "text/plain", text.size());
     BodyStream stream(form, text);
     progress(0, text.size());
-    auto result = send(runtime, request, form, stream, ticket);
+    auto result = co_await send(runtime, request, form, stream, ticket);
     if (result && result->status != 0) progress(text.size(), text.size());
-    return result;
+    co_return result;
 }
 
 }  // namespace
@@ -79,14 +84,14 @@ std::string upload_url(std::string_view base_url) {
     return std::string(base_url) + "/seeds/upload";
 }
 
-std::expected<UploadResult, std::string> upload_seed(Picked& picked, shell::Runtime& runtime,
-                                                     const UploadRequest& request, const Progress& progress) {
+shell::Task<std::expected<UploadResult, std::string>> upload_seed(Picked& picked, shell::Runtime& runtime,
+                                                                  UploadRequest request, Progress progress) {
     UploadTicket ticket(picked.uploads, request.upload_id);  // unregistered however this ends
     if (!safe_header_value(request.token))
-        return std::unexpected(std::string("The session token can't be sent. Log in again, then try again."));
-    if (request.file_id) return upload_file(picked, runtime, request, progress, ticket);
-    if (request.text) return upload_text(runtime, request, progress, ticket);
-    return std::unexpected(std::string("nothing to upload"));
+        co_return std::unexpected(std::string("The session token can't be sent. Log in again, then try again."));
+    if (request.file_id) co_return co_await upload_file(picked, runtime, request, progress, ticket);
+    if (request.text) co_return co_await upload_text(runtime, request, progress, ticket);
+    co_return std::unexpected(std::string("nothing to upload"));
 }
 
 }  // namespace qav::files

@@ -9,6 +9,7 @@
 #include "files/picked.hpp"
 #include "files/progress.hpp"
 #include "shell/runtime.hpp"
+#include "shell/task.hpp"
 
 namespace qav::files {
 
@@ -36,8 +37,9 @@ shell::Json to_json(const UploadResult& result);
 
 // Fails only for what the page must fix (unknown or unreadable file, over the limits, nothing to
 // upload, cancelled); transport and HTTP failures are results, so the page can retry them.
-std::expected<UploadResult, std::string> upload_seed(Picked& picked, shell::Runtime& runtime,
-                                                     const UploadRequest& request, const Progress& progress);
+// The file is opened on the blocking pool and streamed on the network loop; nothing holds a worker.
+shell::Task<std::expected<UploadResult, std::string>> upload_seed(Picked& picked, shell::Runtime& runtime,
+                                                                  UploadRequest request, Progress progress);
 
 // "{base_url without trailing slashes}/seeds/upload".
 std::string upload_url(std::string_view base_url);

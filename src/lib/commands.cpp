@@ -6,25 +6,24 @@
 namespace qav {
 
 shell::CommandTable command_table() {
-    using shell::RunsOn;
     shell::CommandTable table;
-    table.add({"pick_file", RunsOn::async, files::pick_file_command});
-    table.add({"pick_videos", RunsOn::async, files::pick_videos_command});
-    table.add({"forget_picked", RunsOn::main_thread, files::forget_picked_command});
-    table.add({"debug_pick_path", RunsOn::main_thread, files::debug_pick_path_command});
-    table.add({"read_picked", RunsOn::async, files::read_picked_command});
-    table.add({"make_available", RunsOn::async, files::make_available_command});
-    table.add({"onedrive_status", RunsOn::main_thread, files::onedrive_status_command});
-    table.add({"onedrive_missing", RunsOn::main_thread, files::onedrive_missing_command});
-    table.add({"start_onedrive", RunsOn::main_thread, files::start_onedrive_command});
-    table.add({"video_info", RunsOn::main_thread, files::video_info_command});
-    table.add({"upload_seed", RunsOn::async, files::upload_seed_command});
-    table.add({"cancel_upload", RunsOn::main_thread, files::cancel_upload_command});
-    table.add({"download_file", RunsOn::async, files::download_file_command});
-    table.add({"save_text", RunsOn::async, files::save_text_command});
-    table.add({"save_teaser", RunsOn::async, files::save_teaser_command});
-    table.add({"share_native", RunsOn::async, files::share_native_command});
-    table.add({"cancel_download", RunsOn::main_thread, files::cancel_download_command});
+    table.add_async("pick_file", files::pick_file_command);
+    table.add_async("pick_videos", files::pick_videos_command);
+    table.add_main("forget_picked", files::forget_picked_command);
+    table.add_main("debug_pick_path", files::debug_pick_path_command);
+    table.add_async("read_picked", files::read_picked_command);
+    table.add_async("make_available", files::make_available_command);
+    table.add_main("onedrive_status", files::onedrive_status_command);
+    table.add_main("onedrive_missing", files::onedrive_missing_command);
+    table.add_main("start_onedrive", files::start_onedrive_command);
+    table.add_main("video_info", files::video_info_command);
+    table.add_async("upload_seed", files::upload_seed_command);
+    table.add_main("cancel_upload", files::cancel_upload_command);
+    table.add_async("download_file", files::download_file_command);
+    table.add_async("save_text", files::save_text_command);
+    table.add_async("save_teaser", files::save_teaser_command);
+    table.add_async("share_native", files::share_native_command);
+    table.add_main("cancel_download", files::cancel_download_command);
     return table;
 }
 

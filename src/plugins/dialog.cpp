@@ -20,54 +20,55 @@ std::vector<shell::FileFilter> filters_of(const Json& value) {
     return filters;
 }
 
-Reply message(const Args& args, Context& ctx) {
+shell::Task<Reply> message(Args args, Context& ctx) {
     auto parsed = parse(args, required<std::string>("message"), optional<std::string>("title"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [text, title] = *parsed;
-    ctx.dialogs.message(title.value_or("QAV"), text);
-    return Json(nullptr);
+    co_await shell::message_dialog(ctx, title.value_or("QAV"), text);
+    co_return Json(nullptr);
 }
 
-Reply ask(const Args& args, Context& ctx) {
+shell::Task<Reply> ask(Args args, Context& ctx) {
     auto parsed = parse(args, required<std::string>("message"), optional<std::string>("title"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [text, title] = *parsed;
-    return Json(ctx.dialogs.ask(title.value_or("QAV"), text));
+    co_return Json(co_await shell::ask_dialog(ctx, title.value_or("QAV"), text));
 }
 
-Reply open(const Args& args, Context& ctx) {
+shell::Task<Reply> open(Args args, Context& ctx) {
     auto parsed = parse(args, optional<std::string>("title"), optional<bool>("multiple"), optional<bool>("directory"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [title, multiple, directory] = *parsed;
     shell::OpenDialog request{title.value_or(""), filters_of(args.object().value("filters", Json())),
                               multiple.value_or(false), directory.value_or(false)};
-    auto chosen = ctx.dialogs.open(request);
-    if (!chosen) return fail(chosen.error());
-    if (!*chosen) return Json(nullptr);
+    bool many = request.multiple;
+    auto chosen = co_await shell::open_dialog(ctx, std::move(request));
+    if (!chosen) co_return fail(chosen.error());
+    if (!*chosen) co_return Json(nullptr);
     Json paths = Json::array();
     for (const auto& p : **chosen) paths.push_back(p.string());
-    return request.multiple ? paths : (paths.empty() ? Json(nullptr) : paths[0]);
+    co_return many ? paths : (paths.empty() ? Json(nullptr) : paths[0]);
 }
 
-Reply save(const Args& args, Context& ctx) {
+shell::Task<Reply> save(Args args, Context& ctx) {
     auto parsed = parse(args, optional<std::string>("title"), optional<std::string>("defaultPath"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [title, default_path] = *parsed;
     shell::SaveDialog request{title.value_or(""), default_path.value_or(""), std::nullopt,
                               filters_of(args.object().value("filters", Json()))};
-    auto chosen = ctx.dialogs.save(request);
-    if (!chosen) return fail(chosen.error());
-    return *chosen ? Json((*chosen)->string()) : Json(nullptr);
+    auto chosen = co_await shell::save_dialog(ctx, std::move(request));
+    if (!chosen) co_return fail(chosen.error());
+    co_return *chosen ? Json((*chosen)->string()) : Json(nullptr);
 }
 
 }  // namespace
 
 std::shared_ptr<shell::Plugin> make_dialog() {
     shell::CommandTable table;
-    table.add({"message", shell::RunsOn::async, message});
-    table.add({"ask", shell::RunsOn::async, ask});
-    table.add({"open", shell::RunsOn::async, open});
-    table.add({"save", shell::RunsOn::async, save});
+    table.add_async("message", message);
+    table.add_async("ask", ask);
+    table.add_async("open", open);
+    table.add_async("save", save);
     return std::make_shared<shell::TablePlugin>("dialog", std::move(table));
 }
 

@@ -9,6 +9,7 @@
 #include "shell/command_kit.hpp"
 #include "shell/grant.hpp"
 #include "shell/runtime.hpp"
+#include "shell/task.hpp"
 
 namespace qav::plugins {
 namespace {
@@ -29,29 +30,27 @@ Json pairs_to_json(const std::vector<std::pair<std::string, std::string>>& pairs
     return out;
 }
 
+// fetch and the reads are tasks that hold no thread while they wait; the two cancels are
+// main-thread commands that only flag and wake, so they never queue behind what they cancel.
 class HttpProxy final : public shell::Plugin {
 public:
     HttpProxy() {
-        using shell::RunsOn;
-        auto bind = [this](Reply (HttpProxy::*method)(const Args&, Context&)) {
-            return [this, method](const Args& args, Context& ctx) { return (this->*method)(args, ctx); };
-        };
-        table_.add({"fetch", RunsOn::async, bind(&HttpProxy::fetch)});
-        table_.add({"fetch_send", RunsOn::async, bind(&HttpProxy::send)});
-        table_.add({"fetch_read_body", RunsOn::async, bind(&HttpProxy::read_body)});
-        table_.add({"fetch_cancel", RunsOn::async, bind(&HttpProxy::cancel)});
-        table_.add({"fetch_cancel_body", RunsOn::async, bind(&HttpProxy::cancel)});
+        table_.add_async("fetch", [this](Args args, Context& ctx) { return fetch(std::move(args), ctx); });
+        table_.add_async("fetch_send", [this](Args args, Context& ctx) { return send(std::move(args), ctx); });
+        table_.add_async("fetch_read_body", [this](Args args, Context&) { return read_body(std::move(args)); });
+        table_.add_main("fetch_cancel", [this](const Args& args, Context&) { return cancel(args); });
+        table_.add_main("fetch_cancel_body", [this](const Args& args, Context&) { return cancel(args); });
     }
     std::string_view name() const override { return "http"; }
     const shell::CommandTable& commands() const override { return table_; }
 
 private:
-    Reply fetch(const Args& args, Context& ctx) {
+    shell::Task<Reply> fetch(Args args, Context& ctx) {
         auto parsed = parse(args, required<std::string>("method"), required<std::string>("url"),
                             optional<std::string>("body"), optional<std::string>("bodyBase64"));
-        if (!parsed) return fail(parsed.error());
+        if (!parsed) co_return fail(parsed.error());
         auto& [method, url, body, body_base64] = *parsed;
-        if (!ctx.grant.allows_url("http", url)) return fail("url not allowed on the configured scope: " + url);
+        if (!ctx.grant.allows_url("http", url)) co_return fail("url not allowed on the configured scope: " + url);
         HttpRequestSpec spec{method, url, {}, {}, body.has_value() || body_base64.has_value()};
         if (body) spec.body = std::move(*body);
         else if (body_base64) spec.body = decode_base64(*body_base64);
@@ -63,7 +62,7 @@ private:
         std::lock_guard lock(mutex_);
         std::uint64_t rid = next_id_++;
         transfers_[rid] = transfer;
-        return Json(rid);
+        co_return Json(rid);
     }
 
     std::shared_ptr<HttpTransfer> find(const Args& args, std::string& error) {
@@ -84,34 +83,36 @@ private:
         if (rid) transfers_.erase(*rid);
     }
 
-    Reply send(const Args& args, Context& ctx) {
+    shell::Task<Reply> send(Args args, Context& ctx) {
         std::string error;
         auto transfer = find(args, error);
-        if (!transfer) return fail(error);
-        ctx.runtime.spawn_blocking([transfer] { transfer->perform(); });
-        auto [head, failure] = transfer->wait_head();
-        if (!failure.empty()) {
+        if (!transfer) co_return fail(error);
+        transfer->start(ctx.runtime.net());
+        auto head = co_await shell::suspend_until<HeadOutcome>(
+            [&](shell::Done<HeadOutcome> done) { transfer->when_head(std::move(done)); });
+        if (!head) {
             forget(args);
-            return fail(failure);
+            co_return fail(head.error());
         }
-        return Json{{"status", head.status}, {"statusText", head.status_text}, {"url", head.url},
-                    {"headers", pairs_to_json(head.headers)}};
+        co_return Json{{"status", head->status}, {"statusText", head->status_text}, {"url", head->url},
+                       {"headers", pairs_to_json(head->headers)}};
     }
 
-    Reply read_body(const Args& args, Context&) {
+    shell::Task<Reply> read_body(Args args) {
         std::string error;
         auto transfer = find(args, error);
-        if (!transfer) return fail(error);
-        auto [part, failure] = transfer->next_part();
-        if (!failure.empty()) {
+        if (!transfer) co_return fail(error);
+        auto part = co_await shell::suspend_until<PartOutcome>(
+            [&](shell::Done<PartOutcome> done) { transfer->when_part(std::move(done)); });
+        if (!part) {
             forget(args);
-            return fail(failure);
+            co_return fail(part.error());
         }
-        if (part.empty()) forget(args);
-        return shell::Payload(std::move(part));
+        if (part->empty()) forget(args);
+        co_return shell::Payload(std::move(*part));
     }
 
-    Reply cancel(const Args& args, Context&) {
+    Reply cancel(const Args& args) {
         std::string error;
         if (auto transfer = find(args, error)) transfer->cancel();
         forget(args);

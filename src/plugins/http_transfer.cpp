@@ -1,7 +1,5 @@
 #include "plugins/http_transfer.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -10,6 +8,7 @@ namespace {
 
 constexpr std::size_t max_buffered = 8u << 20;  // pause the transfer beyond this much unread body
 constexpr std::size_t max_part = 1u << 20;
+constexpr std::string_view cancelled_text = "Request cancelled";
 
 std::string trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -18,6 +17,13 @@ std::string trim(std::string_view text) {
 }
 
 }  // namespace
+
+HttpTransfer::HttpTransfer(HttpRequestSpec spec) : spec_(std::move(spec)), easy_(curl_easy_init()) {}
+
+HttpTransfer::~HttpTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    curl_slist_free_all(header_list_);
+}
 
 std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* p) {
     auto* self = static_cast<HttpTransfer*>(p);
@@ -39,98 +45,150 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
 void HttpTransfer::take_head() {
     long status = 0;
     char* effective = nullptr;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effective);
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
     head_.status = status;
     head_.url = effective ? effective : spec_.url;
     head_ready_ = true;
-    changed_.notify_all();
 }
 
 std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* p) {
     auto* self = static_cast<HttpTransfer*>(p);
     std::size_t n = size * count;
-    std::unique_lock lock(self->mutex_);
-    self->changed_.wait(lock, [&] { return self->cancelled_ || self->buffered_ < max_buffered; });
-    if (self->cancelled_) return CURL_WRITEFUNC_ERROR;
-    if (!self->head_ready_) self->take_head();  // the final response's head is complete once its body starts
-    self->parts_.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
-    self->buffered_ += n;
-    self->changed_.notify_all();
-    return n;
-}
-
-int HttpTransfer::on_progress(void* p, long long, long long, long long, long long) {
-    auto* self = static_cast<HttpTransfer*>(p);
-    std::lock_guard lock(self->mutex_);
-    return self->cancelled_ ? 1 : 0;
-}
-
-void HttpTransfer::perform() {
-    CURL* curl = curl_easy_init();
-    curl_ = curl;
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : spec_.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, spec_.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, spec_.method.c_str());
-    if (spec_.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    if (spec_.has_body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, spec_.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec_.body.size()));
+    Deliveries deliveries;
+    bool pause = false;
+    {
+        std::lock_guard lock(self->mutex_);
+        if (!self->head_ready_) self->take_head();  // the final response's head is complete once its body starts
+        pause = self->buffered_ >= max_buffered;
+        if (!pause) {
+            self->parts_.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
+            self->buffered_ += n;
+        }
+        bool running_anyway = false;
+        deliveries = self->serve(running_anyway);
+        // Set after serving, so only a later reader that makes room lifts it. curl keeps these
+        // bytes and offers them again then.
+        if (pause) self->paused_ = true;
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    CURLcode code = curl_easy_perform(curl);
+    self->deliver(std::move(deliveries), false);
+    return pause ? CURL_WRITEFUNC_PAUSE : n;
+}
+
+HttpTransfer::Deliveries HttpTransfer::serve(bool& unpause) {
+    Deliveries out;
+    if (head_ready_) {
+        HeadOutcome head = head_;
+        if (finished_ && !error_.empty() && head_.status == 0) head = std::unexpected(error_);
+        for (auto& reader : head_readers_)
+            out.emplace_back([reader = std::move(reader), head]() mutable { reader(std::move(head)); });
+        head_readers_.clear();
+    }
+    while (!part_readers_.empty() && (!parts_.empty() || finished_)) {
+        PartOutcome part;
+        if (parts_.empty()) {
+            if (!error_.empty()) part = std::unexpected(error_);
+        } else {
+            while (!parts_.empty() && part->size() < max_part) {
+                auto& front = parts_.front();
+                part->insert(part->end(), front.begin(), front.end());
+                buffered_ -= front.size();
+                parts_.pop_front();
+            }
+        }
+        out.emplace_back([reader = std::move(part_readers_.front()), part = std::move(part)]() mutable {
+            reader(std::move(part));
+        });
+        part_readers_.pop_front();
+    }
+    if (paused_ && buffered_ < max_buffered && !finished_) {
+        paused_ = false;
+        unpause = true;
+    }
+    return out;
+}
+
+void HttpTransfer::deliver(Deliveries deliveries, bool unpause) {
+    if (unpause && net_) net_->unpause(easy_);
+    for (auto& delivery : deliveries) delivery();
+}
+
+void HttpTransfer::configure() {
+    for (const auto& [name, value] : spec_.headers)
+        header_list_ = curl_slist_append(header_list_, (name + ": " + value).c_str());
+    header_list_ = curl_slist_append(header_list_, "Expect:");
+    curl_easy_setopt(easy_, CURLOPT_URL, spec_.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, spec_.method.c_str());
+    if (spec_.method == "HEAD") curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    if (spec_.has_body) {
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, spec_.body.data());
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec_.body.size()));
+    }
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+}
+
+void HttpTransfer::start(shell::NetworkLoop& net) {
     {
         std::lock_guard lock(mutex_);
-        if (!head_ready_) take_head();  // a response without a body
-        if (code != CURLE_OK) error_ = cancelled_ ? "Request cancelled" : curl_easy_strerror(code);
+        if (started_ || finished_) return;
+        started_ = true;
+        net_ = &net;
+    }
+    if (!easy_) return finish(CURLE_FAILED_INIT);
+    configure();
+    // The loop's callback keeps this transfer alive until curl is done with it.
+    net.start(easy_, cancel_, [self = shared_from_this()](CURLcode code) { self->finish(code); });
+}
+
+void HttpTransfer::finish(CURLcode code) {
+    Deliveries deliveries;
+    bool unpause = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!head_ready_ && easy_) take_head();  // a response without a body
+        head_ready_ = true;
+        if (code != CURLE_OK) error_ = cancel_.cancelled() ? std::string(cancelled_text) : curl_easy_strerror(code);
         finished_ = true;
-        changed_.notify_all();
+        deliveries = serve(unpause);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    deliver(std::move(deliveries), false);
 }
 
-std::pair<HttpResponseHead, std::string> HttpTransfer::wait_head() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return head_ready_; });
-    if (finished_ && !error_.empty() && head_.status == 0) return {head_, error_};
-    return {head_, ""};
+template <class Readers, class Reader>
+void HttpTransfer::wait_in(Readers& readers, Reader reader) {
+    Deliveries deliveries;
+    bool unpause = false;
+    {
+        std::lock_guard lock(mutex_);
+        readers.push_back(std::move(reader));
+        deliveries = serve(unpause);
+    }
+    deliver(std::move(deliveries), unpause);
 }
 
-std::pair<std::vector<std::uint8_t>, std::string> HttpTransfer::next_part() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !parts_.empty() || finished_; });
-    if (parts_.empty()) return {{}, error_};
-    std::vector<std::uint8_t> out;
-    while (!parts_.empty() && out.size() < max_part) {
-        auto& front = parts_.front();
-        out.insert(out.end(), front.begin(), front.end());
-        buffered_ -= front.size();
-        parts_.pop_front();
-    }
-    changed_.notify_all();
-    return {std::move(out), ""};
-}
+void HttpTransfer::when_head(shell::Done<HeadOutcome> done) { wait_in(head_readers_, std::move(done)); }
+
+void HttpTransfer::when_part(shell::Done<PartOutcome> done) { wait_in(part_readers_, std::move(done)); }
 
 void HttpTransfer::cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    changed_.notify_all();
+    bool never_started = false;
+    {
+        std::lock_guard lock(mutex_);
+        never_started = !started_ && !finished_;
+        started_ = true;  // a later start does nothing
+    }
+    cancel_.cancel();  // a running transfer: the loop drops it and finish() answers the readers
+    if (never_started) finish(CURLE_ABORTED_BY_CALLBACK);
 }
 
 }  // namespace qav::plugins

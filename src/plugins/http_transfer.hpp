@@ -1,13 +1,21 @@
 #pragma once
-// One HTTP request performed by libcurl on a blocking thread, its response body handed over in
-// parts as the reader asks for them. The transfer pauses while too much is buffered.
-#include <condition_variable>
+// One HTTP request of the page, performed on the network loop, its response body handed over in
+// parts as the page asks for them. Nothing waits on a thread: a reader that arrives before its data
+// leaves a callback, and the transfer pauses itself while too much is buffered.
+#include <curl/curl.h>
+
 #include <cstdint>
 #include <deque>
+#include <expected>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "shell/cancel.hpp"
+#include "shell/net_loop.hpp"
+#include "shell/task.hpp"
 
 namespace qav::plugins {
 
@@ -26,35 +34,58 @@ struct HttpResponseHead {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-class HttpTransfer {
-public:
-    explicit HttpTransfer(HttpRequestSpec spec) : spec_(std::move(spec)) {}
+// The head, or the transfer's error text when no response arrived.
+using HeadOutcome = std::expected<HttpResponseHead, std::string>;
+// The next part of the body (empty at its end), or the transfer's error text.
+using PartOutcome = std::expected<std::vector<std::uint8_t>, std::string>;
 
-    // Runs the whole transfer; call on a blocking thread.
-    void perform();
-    // Waits for the response head, or the transfer's error text.
-    std::pair<HttpResponseHead, std::string> wait_head();
-    // Waits for the next part of the body; empty at the end. The error text is set on failure.
-    std::pair<std::vector<std::uint8_t>, std::string> next_part();
+class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
+public:
+    explicit HttpTransfer(HttpRequestSpec spec);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    // Hands the request to the network loop; only the first call does anything.
+    void start(shell::NetworkLoop& net);
+    // done runs once, from any thread, when the head (or the failure) is known.
+    void when_head(shell::Done<HeadOutcome> done);
+    // done runs once, from any thread, when body data, its end or a failure is there. Readers are
+    // served in the order they asked.
+    void when_part(shell::Done<PartOutcome> done);
+    // From any thread, at once: the loop drops the request and every reader gets "Request cancelled".
     void cancel();
 
 private:
+    using Deliveries = std::vector<shell::Work>;
+
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
-    static int on_progress(void* self, long long, long long, long long, long long);
-    void take_head();  // with the mutex held
+    void configure();
+    void finish(CURLcode code);
+    void take_head();                      // with the mutex held, on the network thread
+    Deliveries serve(bool& unpause);       // with the mutex held
+    void deliver(Deliveries deliveries, bool unpause);  // without it
+    template <class Readers, class Reader>
+    void wait_in(Readers& readers, Reader reader);      // queues a reader and serves what is there
 
     HttpRequestSpec spec_;
-    void* curl_ = nullptr;  // the running easy handle, for reading the status from callbacks
+    CURL* easy_;
+    curl_slist* header_list_ = nullptr;
+    shell::CancelToken cancel_;
+    shell::NetworkLoop* net_ = nullptr;
+
     std::mutex mutex_;
-    std::condition_variable changed_;
+    bool started_ = false;
     HttpResponseHead head_;
     bool head_ready_ = false;
     std::deque<std::vector<std::uint8_t>> parts_;
     std::size_t buffered_ = 0;
+    bool paused_ = false;
     bool finished_ = false;
-    bool cancelled_ = false;
     std::string error_;
+    std::vector<shell::Done<HeadOutcome>> head_readers_;
+    std::deque<shell::Done<PartOutcome>> part_readers_;
 };
 
 }  // namespace qav::plugins

@@ -3,6 +3,7 @@
 #include "platform/launch.hpp"
 #include "shell/command_kit.hpp"
 #include "shell/grant.hpp"
+#include "shell/runtime.hpp"
 
 namespace qav::generated {
 extern const std::string_view opener_js;
@@ -13,32 +14,40 @@ namespace {
 
 using namespace shell::kit;
 
-Reply open_url(const Args& args, Context& ctx) {
+// Handing things to the desktop may wait on the session bus: on the blocking pool.
+shell::Task<Reply> open_url(Args args, Context& ctx) {
     auto parsed = parse(args, required<std::string>("url"), optional<std::string>("with"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [url, with] = *parsed;
-    if (!ctx.grant.allows_url("opener", url)) return fail("Not allowed to open url " + url);
-    if (with) return fail("Opening with a chosen program is not supported");
-    if (auto opened = platform::open_with_default_handler(url); !opened) return fail(opened.error());
-    return Json(nullptr);
+    if (!ctx.grant.allows_url("opener", url)) co_return fail("Not allowed to open url " + url);
+    if (with) co_return fail("Opening with a chosen program is not supported");
+    auto open = [url] { return platform::open_with_default_handler(url); };  // named: see shell/task.hpp
+    auto opened = co_await ctx.runtime.blocking(std::move(open));
+    if (!opened) co_return fail(opened.error());
+    co_return Json(nullptr);
 }
 
-Reply reveal_item_in_dir(const Args& args, Context&) {
+shell::Task<Reply> reveal_item_in_dir(Args args, Context& ctx) {
     auto parsed = parse(args, required<std::string>("path"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     std::filesystem::path path = std::get<0>(*parsed);
-    std::error_code error;
-    if (!path.is_absolute() || !std::filesystem::exists(path, error)) return fail("The file was not found.");
-    if (auto revealed = platform::reveal_in_folder(path); !revealed) return fail(revealed.error());
-    return Json(nullptr);
+    auto reveal = [path]() -> std::expected<void, std::string> {
+        std::error_code error;
+        if (!path.is_absolute() || !std::filesystem::exists(path, error))
+            return std::unexpected(std::string("The file was not found."));
+        return platform::reveal_in_folder(path);
+    };
+    auto revealed = co_await ctx.runtime.blocking(std::move(reveal));
+    if (!revealed) co_return fail(revealed.error());
+    co_return Json(nullptr);
 }
 
 }  // namespace
 
 std::shared_ptr<shell::Plugin> make_opener() {
     shell::CommandTable table;
-    table.add({"open_url", shell::RunsOn::async, open_url});
-    table.add({"reveal_item_in_dir", shell::RunsOn::async, reveal_item_in_dir});
+    table.add_async("open_url", open_url);
+    table.add_async("reveal_item_in_dir", reveal_item_in_dir);
     return std::make_shared<shell::TablePlugin>("opener", std::move(table), std::string(generated::opener_js));
 }
 

@@ -86,10 +86,11 @@ std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppContext co
     if (!window) return std::unexpected(window.error());
     app->window_ = std::move(*window);
     app->dialogs_ = app->window_->dialogs();
+    WebWindow* window_ptr = app->window_.get();
+    app->runtime_->set_main_thread([window_ptr](Work work) { window_ptr->post(std::move(work)); });
     app->context_ = std::make_unique<Context>(Context{app->state_, *app->runtime_, *app->dialogs_, app->config_.grant});
     for (const auto& plugin : app->plugins_) plugin->setup(*app->context_);
 
-    WebWindow* window_ptr = app->window_.get();
     app->bridge_ = std::make_unique<Bridge>(Bridge::Setup{
         .app_origin = Origin{std::string(app_scheme), std::string(app_host), ""},
         .key = key_,
@@ -97,7 +98,7 @@ std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppContext co
         .plugins = app->plugins_,
         .grant = app->config_.grant,
         .context = app->context_.get(),
-        .post_to_main = [window_ptr](std::function<void()> work) { window_ptr->post(std::move(work)); },
+        .post_to_main = [window_ptr](Work work) { window_ptr->post(std::move(work)); },
         .channels = app->window_->channels(),
     });
     app->window_->load_start_page();

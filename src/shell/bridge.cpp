@@ -18,10 +18,23 @@ bool same_key(std::string_view a, std::string_view b) {
 
 Reply run_guarded(const Command& command, const Args& args, Context& context) {
     try {
-        return command.handler(args, context);
+        return command.main(args, context);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+}
+
+// One async call: parses and runs in a task, then replies on the window's thread. The arguments
+// (and any channel they hold) live in the command's frame, so they are released before the reply
+// is sent and the page sees a channel's end before the command's answer.
+Task<void> run_task(const Command& command, Args args, Context& context, PostToMain post_to_main, Responder respond) {
+    Reply reply;
+    try {
+        reply = co_await command.task(std::move(args), context);
+    } catch (const std::exception& e) {
+        reply = fail(e.what());
+    }
+    post_to_main([respond = std::move(respond), reply = std::move(reply)]() mutable { respond(std::move(reply)); });
 }
 
 }  // namespace
@@ -61,21 +74,10 @@ void Bridge::dispatch(BridgeCall call, Responder respond) const {
 
 void Bridge::run(const Command& command, BridgeCall call, Responder respond) const {
     auto channels = [this](std::string_view text) { return resolve_channel(text); };
-    if (command.runs_on == RunsOn::main_thread) {
-        Args args(command.name, std::move(call.args), channels);
-        return respond(run_guarded(command, args, *setup_.context));
-    }
-    setup_.context->runtime.spawn([this, &command, call = std::move(call), respond = std::move(respond),
-                                   channels]() mutable {
-        Reply reply;
-        {
-            Args args(command.name, std::move(call.args), channels);
-            reply = run_guarded(command, args, *setup_.context);
-        }  // the arguments (and any channel they hold) are released before the reply is sent
-        setup_.post_to_main([respond = std::move(respond), reply = std::move(reply)]() mutable {
-            respond(std::move(reply));
-        });
-    });
+    Args args(command.name, std::move(call.args), channels);
+    if (command.runs_on == RunsOn::main_thread) return respond(run_guarded(command, args, *setup_.context));
+    setup_.context->runtime.spawn(
+        run_task(command, std::move(args), *setup_.context, setup_.post_to_main, std::move(respond)));
 }
 
 std::expected<ProgressChannel, std::string> Bridge::resolve_channel(std::string_view text) const {

@@ -25,7 +25,6 @@ struct BridgeCall {
 };
 
 using Responder = std::function<void(Reply)>;
-using PostToMain = std::function<void(std::function<void()>)>;
 
 // The text by which a channel travels on the bridge: this prefix and the page's callback number.
 inline constexpr std::string_view channel_prefix = "qav-channel:";

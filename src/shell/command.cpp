@@ -10,6 +10,14 @@ void CommandTable::add(Command command) {
         throw std::logic_error("command registered twice: " + name);
 }
 
+void CommandTable::add_main(std::string name, MainHandler handler) {
+    add({std::move(name), RunsOn::main_thread, std::move(handler), {}});
+}
+
+void CommandTable::add_async(std::string name, AsyncHandler handler) {
+    add({std::move(name), RunsOn::async, {}, std::move(handler)});
+}
+
 const Command* CommandTable::find(std::string_view name) const {
     auto it = commands_.find(std::string(name));
     return it == commands_.end() ? nullptr : &it->second;

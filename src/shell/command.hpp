@@ -1,5 +1,7 @@
 #pragma once
-// Commands: plain functions registered by name, run on the window's thread or as async tasks.
+// Commands, registered by name: main-thread commands are plain functions that run and reply on the
+// window's thread; async commands are tasks (coroutines) that take their arguments by value into
+// their frame and run on the runtime's workers (see runtime.hpp for which thread runs what).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "shell/args.hpp"
 #include "shell/reply.hpp"
 #include "shell/state.hpp"
+#include "shell/task.hpp"
 
 namespace qav::shell {
 
@@ -25,22 +28,29 @@ struct Context {
 
 enum class RunsOn { main_thread, async };
 
-using Handler = std::function<Reply(const Args&, Context&)>;
+using MainHandler = std::function<Reply(const Args&, Context&)>;
+using AsyncHandler = std::function<Task<Reply>(Args, Context&)>;
 
 struct Command {
     std::string name;
     RunsOn runs_on;
-    Handler handler;
+    MainHandler main;   // set for main-thread commands
+    AsyncHandler task;  // set for async commands
 };
 
 // Commands by exact, case-sensitive name.
 class CommandTable {
 public:
-    void add(Command command);
+    // e.g. table.add_main("cancel_upload", cancel_upload_command);
+    void add_main(std::string name, MainHandler handler);
+    // e.g. table.add_async("upload_seed", upload_seed_command), where
+    //   shell::Task<shell::Reply> upload_seed_command(shell::Args args, shell::Context& ctx);
+    void add_async(std::string name, AsyncHandler handler);
     const Command* find(std::string_view name) const;
     std::size_t size() const { return commands_.size(); }
 
 private:
+    void add(Command command);
     std::unordered_map<std::string, Command> commands_;
 };
 

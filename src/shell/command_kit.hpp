@@ -4,6 +4,7 @@
 #include "shell/args.hpp"
 #include "shell/command.hpp"
 #include "shell/reply.hpp"
+#include "shell/task.hpp"
 
 namespace qav::shell::kit {
 
@@ -15,5 +16,6 @@ using shell::optional;
 using shell::parse;
 using shell::Reply;
 using shell::required;
+using shell::Task;
 
 }  // namespace qav::shell::kit

@@ -43,7 +43,7 @@ public:
     // Runs the event loop; closing the window ends the process.
     virtual void run() = 0;
     // Runs work on the window's thread (from any thread).
-    virtual void post(std::function<void()> work) = 0;
+    virtual void post(Work work) = 0;
     virtual std::shared_ptr<ChannelSink> channels() = 0;
     virtual std::shared_ptr<DialogService> dialogs() = 0;
     virtual void load_start_page() = 0;

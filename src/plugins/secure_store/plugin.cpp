@@ -19,11 +19,10 @@ std::expected<std::string, std::string> parse_key(const Args& args) {
 class SecureStorePlugin final : public shell::Plugin {
 public:
     explicit SecureStorePlugin(std::shared_ptr<CredentialStore> store) : store_(std::move(store)) {
-        using shell::RunsOn;
-        table_.add({"available", RunsOn::main_thread, [](const Args&, Context&) -> Reply { return Json(true); }});
-        table_.add({"get", RunsOn::main_thread, [this](const Args& args, Context&) { return get(args); }});
-        table_.add({"set", RunsOn::main_thread, [this](const Args& args, Context&) { return set(args); }});
-        table_.add({"delete", RunsOn::main_thread, [this](const Args& args, Context&) { return remove(args); }});
+        table_.add_main("available", [](const Args&, Context&) -> Reply { return Json(true); });
+        table_.add_main("get", [this](const Args& args, Context&) { return get(args); });
+        table_.add_main("set", [this](const Args& args, Context&) { return set(args); });
+        table_.add_main("delete", [this](const Args& args, Context&) { return remove(args); });
     }
     std::string_view name() const override { return "secure-store"; }
     const shell::CommandTable& commands() const override { return table_; }

@@ -1,21 +1,9 @@
 #include "shell/gtk/dialogs.hpp"
 
-#include <future>
-
-#include "shell/gtk/main_thread.hpp"
+#include <memory>
 
 namespace qav::shell::gtk {
 namespace {
-
-// Runs work on the window's thread and waits for it (directly when already there).
-template <class F>
-auto on_window_thread(F work) -> decltype(work()) {
-    if (g_main_context_is_owner(g_main_context_default())) return work();
-    std::promise<decltype(work())> done;
-    auto result = done.get_future();
-    post_to_main([&] { done.set_value(work()); });
-    return result.get();
-}
 
 void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
     for (const FileFilter& f : filters) {
@@ -38,92 +26,134 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     }
 }
 
+// Calls on_response once with the response of a dialog or native dialog ("response" signal), then
+// releases it: nothing waits for the dialog while it is open.
+template <class Instance>
+void on_response(Instance* dialog, std::move_only_function<void(Instance*, gint)> handler) {
+    using Handler = std::move_only_function<void(Instance*, gint)>;
+    auto* boxed = new Handler(std::move(handler));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](Instance* self, gint response, gpointer data) {
+            auto* handler = static_cast<Handler*>(data);
+            if (!*handler) return;  // a second response: the first one already answered
+            auto once = std::move(*handler);
+            *handler = nullptr;
+            once(self, response);
+        }),
+        boxed, +[](gpointer data, GClosure*) { delete static_cast<Handler*>(data); }, GConnectFlags{});
+}
+
+std::optional<Paths> chosen_paths(GtkFileChooser* chooser) {
+    Paths chosen;
+    GSList* files = gtk_file_chooser_get_files(chooser);
+    for (GSList* it = files; it; it = it->next) {
+        if (char* path = g_file_get_path(G_FILE(it->data))) {
+            chosen.emplace_back(path);
+            g_free(path);
+        }
+    }
+    g_slist_free_full(files, g_object_unref);
+    return chosen;
+}
+
+SaveResult chosen_path(GtkFileChooser* chooser) {
+    GFile* file = gtk_file_chooser_get_file(chooser);
+    char* path = file ? g_file_get_path(file) : nullptr;
+    SaveResult out = path ? SaveResult(std::filesystem::path(path))
+                          : std::unexpected(std::string("the chosen location is not a local file"));
+    g_free(path);
+    if (file) g_object_unref(file);
+    return out;
+}
+
 class GtkDialogs final : public DialogService {
 public:
     explicit GtkDialogs(GtkWindow* parent) : parent_(parent) {}
 
-    std::expected<std::optional<Paths>, std::string> open(const OpenDialog& request) override {
-        return on_window_thread([&]() -> std::expected<std::optional<Paths>, std::string> {
-            auto action = request.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-            GtkFileChooserNative* dialog =
-                gtk_file_chooser_native_new(request.title.c_str(), parent_, action, nullptr, nullptr);
-            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-            gtk_file_chooser_set_select_multiple(chooser, request.multiple);
-            gtk_file_chooser_set_local_only(chooser, TRUE);
-            add_filters(chooser, request.filters);
-            gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
-            std::optional<Paths> chosen;
-            if (response == GTK_RESPONSE_ACCEPT) {
-                chosen.emplace();
-                GSList* files = gtk_file_chooser_get_files(chooser);
-                for (GSList* it = files; it; it = it->next) {
-                    if (char* path = g_file_get_path(G_FILE(it->data))) {
-                        chosen->emplace_back(path);
-                        g_free(path);
-                    }
-                }
-                g_slist_free_full(files, g_object_unref);
-            }
-            g_object_unref(dialog);
-            return chosen;
-        });
+    void open(OpenDialog request, Done<OpenResult> done) override {
+        auto action = request.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(request.title.c_str(), parent_, action, nullptr, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_select_multiple(chooser, request.multiple);
+        gtk_file_chooser_set_local_only(chooser, TRUE);
+        add_filters(chooser, request.filters);
+        on_response<GtkNativeDialog>(GTK_NATIVE_DIALOG(dialog),
+                                     [done = std::move(done)](GtkNativeDialog* self, gint response) mutable {
+                                         std::optional<Paths> chosen;
+                                         if (response == GTK_RESPONSE_ACCEPT) chosen = chosen_paths(GTK_FILE_CHOOSER(self));
+                                         g_object_unref(self);  // native dialogs are kept alive by their owner only
+                                         done(std::move(chosen));
+                                     });
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     }
 
-    std::expected<std::optional<std::filesystem::path>, std::string> save(const SaveDialog& request) override {
-        return on_window_thread([&]() -> std::expected<std::optional<std::filesystem::path>, std::string> {
-            GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-                request.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-            gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-            if (request.start_folder) gtk_file_chooser_set_current_folder(chooser, request.start_folder->c_str());
-            gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
-            add_filters(chooser, request.filters);
-            gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
-            std::expected<std::optional<std::filesystem::path>, std::string> out{std::nullopt};
-            if (response == GTK_RESPONSE_ACCEPT) {
-                GFile* file = gtk_file_chooser_get_file(chooser);
-                char* path = file ? g_file_get_path(file) : nullptr;
-                if (path) out = std::optional<std::filesystem::path>(path);
-                else out = std::unexpected(std::string("the chosen location is not a local file"));
-                g_free(path);
-                if (file) g_object_unref(file);
-            }
-            g_object_unref(dialog);
-            return out;
-        });
+    void save(SaveDialog request, Done<SaveResult> done) override {
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(request.title.c_str(), parent_,
+                                                                   GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        if (request.start_folder) gtk_file_chooser_set_current_folder(chooser, request.start_folder->c_str());
+        gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+        add_filters(chooser, request.filters);
+        on_response<GtkNativeDialog>(GTK_NATIVE_DIALOG(dialog),
+                                     [done = std::move(done)](GtkNativeDialog* self, gint response) mutable {
+                                         SaveResult out{std::nullopt};
+                                         if (response == GTK_RESPONSE_ACCEPT) out = chosen_path(GTK_FILE_CHOOSER(self));
+                                         g_object_unref(self);
+                                         done(std::move(out));
+                                     });
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     }
 
-    void message(const std::string& title, const std::string& text) override {
-        on_window_thread([&] { return show(title, text, GTK_BUTTONS_OK); });
+    void message(std::string title, std::string text, Done<bool> closed) override {
+        show(title, text, GTK_BUTTONS_OK, [closed = std::move(closed)](bool) mutable { closed(true); });
     }
 
-    bool ask(const std::string& title, const std::string& text) override {
-        return on_window_thread([&] { return show(title, text, GTK_BUTTONS_OK_CANCEL); });
-    }
-
-    // Runs a modal message box on the window's thread.
-    bool show(const std::string& title, const std::string& text, GtkButtonsType buttons) {
-        GtkWidget* box = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, buttons, "%s", text.c_str());
-        gtk_window_set_title(GTK_WINDOW(box), title.c_str());
-        gint response = gtk_dialog_run(GTK_DIALOG(box));
-        gtk_widget_destroy(box);
-        return response == GTK_RESPONSE_OK;
+    void ask(std::string title, std::string text, Done<bool> done) override {
+        show(title, text, GTK_BUTTONS_OK_CANCEL, std::move(done));
     }
 
 private:
+    // A modal message box; done(true) when it closes with OK.
+    void show(const std::string& title, const std::string& text, GtkButtonsType buttons, Done<bool> done) {
+        GtkWidget* box = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, buttons, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+        on_response<GtkDialog>(GTK_DIALOG(box), [done = std::move(done)](GtkDialog* self, gint response) mutable {
+            gtk_widget_destroy(GTK_WIDGET(self));
+            done(response == GTK_RESPONSE_OK);
+        });
+        gtk_widget_show(box);
+    }
+
     GtkWindow* parent_;
 };
 
+// The page's alert() and confirm() stay synchronous for the page (its script waits for the answer)
+// while the window's thread keeps running: WebKit lets a handler keep the dialog (a reference) and
+// close it when the message box answers. An answer given before the handler returns needs neither.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* dialogs = static_cast<DialogService*>(data);
-    const char* text = webkit_script_dialog_get_message(dialog);
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT: dialogs->message("QAV", text); return TRUE;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog, dialogs->ask("QAV", text));
-        return TRUE;
-    default: return FALSE;  // prompt and leave-page dialogs keep WebKit's own handling
-    }
+    WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        return FALSE;  // prompt and leave-page dialogs keep WebKit's own handling
+    struct Pending {
+        bool in_handler = true;
+        bool answered = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto answer = [dialog, type, pending](bool ok) {
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, ok);
+        pending->answered = true;
+        if (pending->in_handler) return;  // WebKit completes the dialog when the handler returns
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    };
+    std::string text = webkit_script_dialog_get_message(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_ALERT) dialogs->message("QAV", std::move(text), std::move(answer));
+    else dialogs->ask("QAV", std::move(text), std::move(answer));
+    pending->in_handler = false;
+    if (!pending->answered) webkit_script_dialog_ref(dialog);  // kept until the answer closes it
+    return TRUE;
 }
 
 }  // namespace

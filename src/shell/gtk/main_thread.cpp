@@ -4,15 +4,15 @@
 
 namespace qav::shell::gtk {
 
-void post_to_main(std::function<void()> work) {
-    auto* boxed = new std::function<void()>(std::move(work));
+void post_to_main(Work work) {
+    auto* boxed = new Work(std::move(work));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            (*static_cast<Work*>(data))();
             return G_SOURCE_REMOVE;
         },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        boxed, [](gpointer data) { delete static_cast<Work*>(data); });
 }
 
 }  // namespace qav::shell::gtk

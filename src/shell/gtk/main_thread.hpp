@@ -1,9 +1,9 @@
 #pragma once
 // Hops work onto the GLib main context that runs the window.
-#include <functional>
+#include "shell/task.hpp"
 
 namespace qav::shell::gtk {
 
-void post_to_main(std::function<void()> work);
+void post_to_main(Work work);
 
 }  // namespace qav::shell::gtk

@@ -30,7 +30,7 @@ public:
 
     std::expected<void, std::string> create();
     void run() override { gtk_main(); }
-    void post(std::function<void()> work) override { gtk::post_to_main(std::move(work)); }
+    void post(Work work) override { gtk::post_to_main(std::move(work)); }
     std::shared_ptr<ChannelSink> channels() override { return channels_; }
     std::shared_ptr<DialogService> dialogs() override { return dialogs_; }
     void load_start_page() override {

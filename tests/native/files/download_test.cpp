@@ -198,5 +198,15 @@ TEST_F(DownloadFile, ACancelEndsTheDownloadAndRemovesItsFile) {
     EXPECT_EQ(left(), std::set<std::string>{"slow.bin"});
 }
 
+TEST_F(DownloadFile, ACancelSentBeforeTheDownloadStartsStillEndsIt) {
+    EXPECT_EQ(h.json("cancel_download", {{"downloadId", "early"}}), nullptr);
+    EXPECT_EQ(fetch_failure(server.url("/bytes/10"), downloads / "x.bin", {{"downloadId", "early"}}),
+              "Download cancelled.");
+    EXPECT_TRUE(server.paths().empty());
+    EXPECT_TRUE(left().empty());
+    // The cancel was used up: the same id downloads normally afterwards.
+    EXPECT_TRUE(fetch(server.url("/bytes/10"), downloads / "x.bin", {{"downloadId", "early"}}));
+}
+
 }  // namespace
 }  // namespace qav::test

@@ -57,7 +57,7 @@ TEST(BodyStream, NeverSendsMoreOrFewerFileBytesThanDeclared) {
     auto form = files::FormBuilder("B").finish("file", "clip.mp4", "video/mp4", 4);  // the file grew to 10
     auto open = h.platform->open_read(file);
     std::vector<std::uint64_t> progress;
-    files::BodyStream grown(form, **open, std::make_shared<std::atomic<bool>>(false),
+    files::BodyStream grown(form, **open, shell::CancelToken(),
                             [&](std::uint64_t sent, std::uint64_t) { progress.push_back(sent); });
     auto body = drain(grown);
     ASSERT_TRUE(body);
@@ -67,7 +67,7 @@ TEST(BodyStream, NeverSendsMoreOrFewerFileBytesThanDeclared) {
 
     auto longer = files::FormBuilder("B").finish("file", "clip.mp4", "video/mp4", 20);  // the file shrank to 10
     auto reopened = h.platform->open_read(file);
-    files::BodyStream shrunk(longer, **reopened, std::make_shared<std::atomic<bool>>(false),
+    files::BodyStream shrunk(longer, **reopened, shell::CancelToken(),
                              [](std::uint64_t, std::uint64_t) {});
     EXPECT_EQ(drain(shrunk).error(), "the file became shorter while it was being sent");
 }

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <random>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "files/download_state.hpp"
@@ -135,12 +137,12 @@ std::vector<fs::path> FakePlatform::shown() const {
     return shown_;
 }
 
-std::expected<std::optional<shell::Paths>, std::string> ScriptedDialogs::open(const shell::OpenDialog& request) {
-    asked.push_back(request);
-    if (answers.empty()) return std::nullopt;
-    std::expected<std::optional<shell::Paths>, std::string> answer(std::move(answers.front()));
+void ScriptedDialogs::open(shell::OpenDialog request, shell::Done<shell::OpenResult> done) {
+    asked.push_back(std::move(request));
+    if (answers.empty()) return done(std::nullopt);
+    shell::OpenResult answer(std::move(answers.front()));
     answers.pop_front();
-    return answer;
+    done(std::move(answer));
 }
 
 void ScriptedDialogs::push_save(const fs::path& chosen) {
@@ -153,13 +155,17 @@ std::vector<shell::SaveDialog> ScriptedDialogs::saves_asked() const {
     return saves_asked_;
 }
 
-std::expected<std::optional<fs::path>, std::string> ScriptedDialogs::save(const shell::SaveDialog& request) {
-    std::lock_guard lock(save_mutex_);
-    saves_asked_.push_back(request);
-    if (save_answers_.empty()) return std::nullopt;
-    fs::path chosen = std::move(save_answers_.front());
-    save_answers_.pop_front();
-    return chosen;
+void ScriptedDialogs::save(shell::SaveDialog request, shell::Done<shell::SaveResult> done) {
+    std::optional<fs::path> chosen;
+    {
+        std::lock_guard lock(save_mutex_);
+        saves_asked_.push_back(std::move(request));
+        if (!save_answers_.empty()) {
+            chosen = std::move(save_answers_.front());
+            save_answers_.pop_front();
+        }
+    }
+    done(std::move(chosen));
 }
 
 void RecordingSink::deliver(std::uint32_t, std::uint64_t, std::string json) {
@@ -193,7 +199,8 @@ shell::Reply Harness::call(const std::string& command, nlohmann::json args) {
         return shell::ProgressChannel(1, sink);
     };
     shell::Args parsed(command, std::move(args), channels);
-    return found->handler(parsed, context_);
+    if (found->runs_on == shell::RunsOn::main_thread) return found->main(parsed, context_);
+    return asio::co_spawn(runtime_.executor(), found->task(std::move(parsed), context_), asio::use_future).get();
 }
 
 nlohmann::json Harness::json(const std::string& command, nlohmann::json args) {

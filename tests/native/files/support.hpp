@@ -87,13 +87,13 @@ public:
     void push_save(const fs::path& chosen);
     std::vector<shell::SaveDialog> saves_asked() const;
 
-    std::expected<std::optional<shell::Paths>, std::string> open(const shell::OpenDialog& request) override;
-    std::expected<std::optional<fs::path>, std::string> save(const shell::SaveDialog& request) override;
-    void message(const std::string&, const std::string&) override {}
-    bool ask(const std::string&, const std::string&) override { return false; }
+    void open(shell::OpenDialog request, shell::Done<shell::OpenResult> done) override;
+    void save(shell::SaveDialog request, shell::Done<shell::SaveResult> done) override;
+    void message(std::string, std::string, shell::Done<bool> closed) override { closed(true); }
+    void ask(std::string, std::string, shell::Done<bool> done) override { done(false); }
 
 private:
-    mutable std::mutex save_mutex_;  // save dialogs may be asked from several tasks at once
+    mutable std::mutex save_mutex_;  // the test reads what was asked while tasks ask
     std::deque<fs::path> save_answers_;
     std::vector<shell::SaveDialog> saves_asked_;
 };
@@ -118,6 +118,8 @@ public:
     Harness();
     ~Harness();
 
+    // Runs the command to its end: a main-thread command here, an async one as a task on the
+    // harness's runtime while this thread waits for its reply.
     shell::Reply call(const std::string& command, nlohmann::json args);
     // The reply's JSON, failing the test on a failure or a byte reply.
     nlohmann::json json(const std::string& command, nlohmann::json args);

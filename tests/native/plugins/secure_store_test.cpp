@@ -22,12 +22,10 @@ using shell::Json;
 
 class NoDialogs final : public shell::DialogService {
 public:
-    std::expected<std::optional<shell::Paths>, std::string> open(const shell::OpenDialog&) override { return std::nullopt; }
-    std::expected<std::optional<std::filesystem::path>, std::string> save(const shell::SaveDialog&) override {
-        return std::nullopt;
-    }
-    void message(const std::string&, const std::string&) override {}
-    bool ask(const std::string&, const std::string&) override { return false; }
+    void open(shell::OpenDialog, shell::Done<shell::OpenResult> done) override { done(std::nullopt); }
+    void save(shell::SaveDialog, shell::Done<shell::SaveResult> done) override { done(std::nullopt); }
+    void message(std::string, std::string, shell::Done<bool> closed) override { closed(true); }
+    void ask(std::string, std::string, shell::Done<bool> done) override { done(false); }
 };
 
 // Calls the plugin's commands the way the bridge does.
@@ -39,7 +37,7 @@ public:
         const shell::Command* found = plugin_->commands().find(command);
         if (!found) return shell::fail("no command " + command);
         shell::Context context{state_, runtime_, dialogs_, grant_};
-        return found->handler(shell::Args(command, std::move(args)), context);
+        return found->main(shell::Args(command, std::move(args)), context);
     }
 
     // The JSON value of a call that must succeed.

@@ -1,10 +1,15 @@
 #include "test_commands.hpp"
 
-#include <chrono>
-#include <thread>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 
+#include <chrono>
+
+#include "files/picked.hpp"
+#include "lib/commands.hpp"
 #include "lib/config.hpp"
 #include "shell/command_kit.hpp"
+#include "shell/runtime.hpp"
 
 namespace qav::test {
 namespace {
@@ -20,32 +25,46 @@ Reply echo(const Args& args, Context&) {
     return Json{{"text", text}, {"count", count ? Json(*count) : Json()}, {"flag", flag ? Json(*flag) : Json()}};
 }
 
-Reply echo_after(const Args& args, Context&) {
+// Answers after a delay without holding a worker.
+Task<Reply> echo_after(Args args, Context&) {
     auto parsed = parse(args, required<std::uint64_t>("delayMs"), required<std::string>("value"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [delay, value] = *parsed;
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    return Json(value);
+    asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(delay));
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return Json(value);
 }
 
-Reply bytes(const Args& args, Context& ctx) {
+Task<Reply> bytes(Args args, Context& ctx) {
     auto parsed = parse(args, required<std::uint64_t>("size"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto size = std::get<0>(*parsed);
-    return ctx.runtime.blocking([size] {
+    co_return co_await ctx.runtime.blocking([size] {
         shell::Bytes out(size);
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 31 + (i >> 12));
         return shell::Payload(std::move(out));
     });
 }
 
-Reply progress(const Args& args, Context&) {
+Task<Reply> progress(Args args, Context&) {
     auto parsed = parse(args, required<std::uint32_t>("count"), required<shell::ProgressChannel>("onProgress"));
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) co_return fail(parsed.error());
     auto& [count, channel] = *parsed;
     for (std::uint32_t i = 1; i <= count; ++i) channel.send(Json{{"sent", i}, {"total", count}});
-    return Json(nullptr);
+    co_return Json(nullptr);
 }
+
+// Registers a path as if a pick dialog had chosen it, so tests can upload without a dialog.
+Reply pick_path(const Args& args, Context& ctx) {
+    auto parsed = parse(args, required<std::string>("path"));
+    if (!parsed) return fail(parsed.error());
+    auto file = files::register_picked(ctx.state.get<files::Picked>(), std::get<0>(*parsed));
+    if (!file) return fail(file.error());
+    return files::to_json(*file);
+}
+
+// How many transfers the network loop runs now.
+Reply transfers(const Args&, Context& ctx) { return Json(ctx.runtime.net().running()); }
 
 // Delivers a channel's messages in the order 2, 0, end, 1, as a slow transport might.
 Reply shuffled(const Args& args, Context&) {
@@ -64,13 +83,15 @@ Reply failing(const Args&, Context&) { return fail("The thing could not be done.
 }  // namespace
 
 shell::CommandTable test_commands() {
-    shell::CommandTable table;
-    table.add({"echo", shell::RunsOn::main_thread, echo});
-    table.add({"echo_after", shell::RunsOn::async, echo_after});
-    table.add({"bytes", shell::RunsOn::async, bytes});
-    table.add({"progress", shell::RunsOn::async, progress});
-    table.add({"shuffled", shell::RunsOn::main_thread, shuffled});
-    table.add({"failing", shell::RunsOn::main_thread, failing});
+    shell::CommandTable table = command_table();
+    table.add_main("echo", echo);
+    table.add_async("echo_after", echo_after);
+    table.add_async("bytes", bytes);
+    table.add_async("progress", progress);
+    table.add_main("shuffled", shuffled);
+    table.add_main("failing", failing);
+    table.add_main("test_pick_path", pick_path);
+    table.add_main("test_transfers", transfers);
     return table;
 }
 

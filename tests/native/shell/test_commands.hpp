@@ -1,5 +1,5 @@
 #pragma once
-// Commands that let the contract tests reach every path of the bridge.
+// The application's commands plus a few that let the contract tests reach every path of the bridge.
 #include <memory>
 #include <span>
 

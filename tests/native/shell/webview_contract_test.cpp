@@ -203,6 +203,7 @@ TEST_F(BridgeContract, HttpProxyStreamsAResponseFromAnyPort) {
         res.set_content(req.body, "application/json");
     });
     server.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+    server.set_keep_alive_timeout(1);  // the network loop keeps connections: stop soon
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     std::string base = "http://127.0.0.1:" + std::to_string(port);
@@ -236,6 +237,45 @@ TEST_F(BridgeContract, HttpProxyStreamsAResponseFromAnyPort) {
     EXPECT_EQ((*r)["total"], big.size());
     EXPECT_EQ((*r)["refused"], "url not allowed on the configured scope: file:///etc/passwd");
     EXPECT_EQ((*r)["unreachable"], true);
+}
+
+// A body larger than the proxy buffers makes the transfer pause until the page reads; reading on
+// resumes it, and every byte arrives once, in order.
+TEST_F(BridgeContract, HttpProxyPausesALargeBodyUntilThePageReadsIt) {
+    httplib::Server server;
+    std::string big(24 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) >> 10);
+    server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/octet-stream");
+    });
+    server.set_keep_alive_timeout(1);  // the network loop keeps connections: stop soon
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    auto r = page("const url = 'http://127.0.0.1:" + std::to_string(port) + R"(/big';
+        const rid = await contract.invoke('plugin:http|fetch', {method: 'GET', url, headers: []});
+        await contract.invoke('plugin:http|fetch_send', {rid});
+        await new Promise((r) => setTimeout(r, 300));  // the buffer fills and the transfer pauses
+        let total = 0, wrong = -1;
+        for (;;) {
+            const part = new Uint8Array(await contract.invoke('plugin:http|fetch_read_body', {rid}));
+            if (part.length === 0) break;
+            for (let i = 0; i < part.length && wrong < 0; i += 997)
+                if (part[i] !== (((total + i) * 7) >>> 10 & 255)) wrong = total + i;
+            total += part.length;
+        }
+        return {total, wrong};)", std::chrono::seconds(60));
+    server.stop();
+    serving.join();
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ((*r)["total"], big.size());
+    EXPECT_EQ((*r)["wrong"], -1);
+}
+
+// The page's alert() and confirm() are answered by the window's dialogs (scripted here) and return
+// to the page's script synchronously.
+TEST_F(BridgeContract, PageAlertAndConfirmAreAnswered) {
+    auto r = page("const a = alert('note'); const c = confirm('sure?'); return [a === undefined, c];");
+    EXPECT_EQ(settle(r), "[true,true]");
 }
 
 }  // namespace

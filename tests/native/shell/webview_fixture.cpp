@@ -11,11 +11,12 @@
 #include <brotli/encode.h>
 #include <glib.h>
 
+#include "files/picked.hpp"
+#include "flavor/scripted_dialogs.hpp"
 #include "lib/config.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/http_proxy.hpp"
 #include "plugins/opener.hpp"
-#include "shell/runtime.hpp"
 #include "test_commands.hpp"
 
 namespace qav::test {
@@ -71,14 +72,16 @@ std::string open_app() {
     }();
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("QAV_TEST_DIALOG_ANSWERS", (home + "/dialog-answers").c_str(), 1);
     load_assets();
     shell::AppContext context = application_context_for_tests(assets);
     shell::AppBuilder builder;
     builder.plugin(plugins::make_http_proxy())
         .plugin(plugins::make_dialog())
         .plugin(plugins::make_opener())
+        .manage(std::make_shared<files::Picked>())
         .commands(test_commands())
-        .flavor({.automation = false, .console_to_stderr = true, .dialogs = nullptr});
+        .flavor({.automation = false, .console_to_stderr = true, .dialogs = make_scripted_dialogs()});
     auto built = std::move(builder).build(std::move(context));
     if (!built) return built.error();
     the_app = std::move(*built);
@@ -100,6 +103,10 @@ void WebViewTest::SetUp() {
 }
 
 shell::App& WebViewTest::app() { return *the_app; }
+
+void WebViewTest::answer_dialogs(const std::string& lines) {
+    std::ofstream(std::getenv("QAV_TEST_DIALOG_ANSWERS"), std::ios::trunc) << lines;
+}
 
 std::expected<shell::Json, std::string> WebViewTest::page(const std::string& body, std::chrono::milliseconds limit) {
     // Shared, because a script that outlives the limit still answers later.
