@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // Likes and bookmarks: optimistic, one request at a time per seed, rolled back on failure, and
 // never carried from one login into the next.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { loggedInAsAnn } from '../logged-in';
 import { NodeError } from '../../../page/node/errors';
 import type { Seed } from '../../../page/node/types';
 import { onSeedChange } from '../../../page/social/seed-events';
@@ -24,15 +25,7 @@ function held<T>() {
 const seed = (fields: Partial<Seed> = {}): Seed =>
   ({ id: 's1', owner: 'bob', likes: 4, liked: false, views: 0, comments: 0, qav_earned: 0, ...fields });
 
-beforeEach(async () => {
-  await state.begin('ann', 'token-a', false);
-});
-
-afterEach(() => {
-  state.clear();
-  document.body.replaceChildren();
-  vi.restoreAllMocks();
-});
+loggedInAsAnn();
 
 describe('toggleLike', () => {
   it('sends one request for a double click and settles on the count the node answers', async () => {

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The edit sheet sends only what changed; a text seed's title follows its first line while the
 // user leaves it alone.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { loggedInAsAnn } from '../../logged-in';
 import type { Seed } from '../../../../page/node/types';
 import { app } from '../../../../page/state/app';
 import { onSeedChange } from '../../../../page/social';
@@ -16,15 +17,7 @@ const image = (fields: Partial<Seed> = {}) => text({ content_type: 'image/png', 
 const typed = (seed: Seed, changes: Partial<{ title: string; text: string; tags: string; titleTouched: boolean }>) =>
   editChanges(seed, { title: seed.title ?? '', text: seed.description ?? '', tags: (seed.tags ?? []).join(', '), titleTouched: false, ...changes });
 
-beforeEach(async () => {
-  await state.begin('ann', 'token-a', false);
-});
-
-afterEach(() => {
-  state.clear();
-  document.body.replaceChildren();
-  vi.restoreAllMocks();
-});
+loggedInAsAnn();
 
 describe('what an edit sends', () => {
   it.each<[string, Seed, Parameters<typeof typed>[1], object]>([

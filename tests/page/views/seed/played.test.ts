@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // Played reports pay the creator: once per seed and page life, never for one's own seed or without
 // a login; a clip counts at 5 s, or at half of a clip shorter than 10 s.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { loggedInAsAnn } from '../../logged-in';
 import type { Seed } from '../../../../page/node/types';
 import { app } from '../../../../page/state/app';
 import { playedMark, reportPlayed, trackPlayback } from '../../../../page/views/seed/played';
@@ -12,15 +13,7 @@ const seed = (fields: Partial<Seed> = {}): Seed =>
   ({ id: `p${++next}`, owner: 'bob', title: 'Dawn', likes: 0, views: 0, comments: 0, qav_earned: 0, ...fields });
 const toast = () => document.getElementById('toast')?.textContent;
 
-beforeEach(async () => {
-  await state.begin('ann', 'token-a', false);
-});
-
-afterEach(() => {
-  state.clear();
-  document.body.replaceChildren();
-  vi.restoreAllMocks();
-});
+loggedInAsAnn();
 
 describe('reportPlayed', () => {
   it('reports a seed once, even after a failure, and announces a credited view', async () => {
