@@ -2,6 +2,7 @@
 // and AppState, then starts the shell.
 import './views/feed';
 import './views/login';
+import './views/profile';
 import './views/seed';
 import { app } from './state/app';
 import { boot } from './shell/boot';

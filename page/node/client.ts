@@ -70,8 +70,8 @@ export class NodeClient extends NodeConnection {
     await this.request('DELETE', `/auth/tokens/${await tokenId(this.token)}`, { auth: 'required' });
   }
 
-  security(): Promise<T.Security> {
-    return this.request('GET', '/account/security', { auth: 'required' });
+  security(signal?: AbortSignal): Promise<T.Security> {
+    return this.request('GET', '/account/security', { auth: 'required', signal });
   }
 
   emailLink(): Promise<{ url?: string }> {

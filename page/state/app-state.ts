@@ -191,39 +191,53 @@ export class AppState {
     return this.prefs.wallets.filter((note) => note.owner.toLowerCase() === owner && note.node === this.client.baseUrl);
   }
 
-  private addWallet(id: string, name: string): void {
+  private addWallet(id: string, name: string, added: boolean): void {
     const note: WalletNote = { owner: this.user, node: this.client.baseUrl, id, name, backedUp: false, lastSeenCents: -1 };
+    if (added) note.added = true;
     this.prefs.wallets.push(note);
   }
 
-  rememberWallet(id: string, name: string): void {
+  /**
+   * Adds a wallet to this user's list, or renames a known one. An `added` wallet is one the user
+   * only named by its id; a wallet known to be the user's (created, imported, or reported by the
+   * node) is taken as their own, also when it was added by id before.
+   */
+  rememberWallet(id: string, name: string, added = false): void {
     const known = this.wallets().find((note) => note.id === id);
     if (known) {
       if (name) known.name = name;
-    } else this.addWallet(id, name || 'Wallet');
+      if (!added) delete known.added;
+    } else this.addWallet(id, name || 'Wallet', added);
     this.savePrefs();
     this.emit();
   }
 
+  /** Takes in the wallets the node says are this user's. */
   learnWallets(ids: readonly string[]): void {
-    let added = false;
+    let changed = false;
     for (const id of ids) {
       if (typeof id !== 'string' || id === '' || id.length > MAX_WALLET_ID_LENGTH) continue;
       const mine = this.wallets();
-      if (mine.some((note) => note.id === id)) continue;
-      this.addWallet(id, mine.length === 0 ? 'main' : 'Wallet');
-      added = true;
+      const known = mine.find((note) => note.id === id);
+      if (known?.added) delete known.added;
+      else if (known) continue;
+      else this.addWallet(id, mine.length === 0 ? 'main' : 'Wallet', false);
+      changed = true;
     }
-    if (!added) return;
+    if (!changed) return;
     this.savePrefs();
     this.emit();
   }
 
-  /** Records a wallet's balance; returns how many cents it grew since last seen. */
+  /**
+   * Records a wallet's balance; returns how many cents it grew since last seen. A wallet added by
+   * id is someone else's as far as this device knows: its growth is no earning of the user's.
+   */
   noteBalance(id: string, cents: number): number {
     const note = this.wallets().find((entry) => entry.id === id);
     if (!note) return 0;
-    const gain = note.lastSeenCents >= 0 && cents > note.lastSeenCents ? cents - note.lastSeenCents : 0;
+    const grew = note.lastSeenCents >= 0 && cents > note.lastSeenCents && !note.added;
+    const gain = grew ? cents - note.lastSeenCents : 0;
     if (note.lastSeenCents !== cents) {
       note.lastSeenCents = cents;
       this.savePrefs();
@@ -231,13 +245,17 @@ export class AppState {
     return gain;
   }
 
-  markBackedUp(): void {
-    for (const note of this.wallets()) note.backedUp = true;
+  /** Marks the user's own wallets as backed up; with `ids`, only those among them (what a file held). */
+  markBackedUp(ids?: readonly string[]): void {
+    for (const note of this.wallets()) {
+      if (!note.added && (ids === undefined || ids.includes(note.id))) note.backedUp = true;
+    }
     this.savePrefs();
   }
 
+  /** True while one of the user's own wallets has no backup; wallets added by id are not counted. */
   needsBackup(): boolean {
-    return this.wallets().some((note) => !note.backedUp);
+    return this.wallets().some((note) => !note.added && !note.backedUp);
   }
 
   isHiddenForMe(record: { id?: string; owner?: string }): boolean {

@@ -13,6 +13,11 @@ export interface WalletNote {
   backedUp: boolean;
   /** The balance in cents when last shown; -1 before the first sighting. */
   lastSeenCents: number;
+  /**
+   * Added by its id only: any wallet on the node can be, so it is watched but not taken for the
+   * user's own. Its income is not the user's earnings and the user's backups do not hold it.
+   */
+  added?: boolean;
 }
 
 export interface Prefs {
@@ -40,7 +45,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 // A stored wallet entry, or null when it is too damaged to name a wallet of a user on a node.
 function walletNote(value: unknown): WalletNote | null {
   if (!isRecord(value)) return null;
-  const { owner, node, id, name, backedUp, lastSeenCents } = value;
+  const { owner, node, id, name, backedUp, lastSeenCents, added } = value;
   if (typeof owner !== 'string' || typeof node !== 'string' || typeof id !== 'string') return null;
   return {
     owner,
@@ -49,6 +54,7 @@ function walletNote(value: unknown): WalletNote | null {
     name: typeof name === 'string' ? name : 'Wallet',
     backedUp: backedUp === true,
     lastSeenCents: typeof lastSeenCents === 'number' && Number.isInteger(lastSeenCents) ? lastSeenCents : -1,
+    ...(added === true ? { added: true } : {}),
   };
 }
 

@@ -265,6 +265,29 @@ describe('wallets', () => {
     expect(state.needsBackup()).toBe(false);
   });
 
+  it('a wallet added by its id is not the user\'s: no earnings, no backup needed, never marked; the node can claim it', async () => {
+    const { state, storedPrefs } = await loggedIn();
+    state.learnWallets(['w1']);
+    state.rememberWallet('x1', 'Shop', true);
+    state.markBackedUp();
+    expect(state.needsBackup()).toBe(false);
+    expect(state.noteBalance('x1', 100)).toBe(0);
+    expect(state.noteBalance('x1', 900)).toBe(0);
+    expect(state.wallets().find((w) => w.id === 'x1')).toMatchObject({ backedUp: false, added: true, lastSeenCents: 900 });
+    expect(storedPrefs().wallets[1]).toMatchObject({ id: 'x1', added: true });
+    // Reported by the node as the user's: from then on it is their own.
+    state.learnWallets(['x1']);
+    expect(state.needsBackup()).toBe(true);
+    expect(state.noteBalance('x1', 1000)).toBe(100);
+  });
+
+  it('markBackedUp with the ids of a file marks only those', async () => {
+    const { state } = await loggedIn();
+    state.learnWallets(['w1', 'w2', 'w3']);
+    state.markBackedUp(['w2', 'elsewhere']);
+    expect(state.wallets().map((w) => w.backedUp)).toEqual([false, true, false]);
+  });
+
   it('collectEarnings adds the gains of every wallet, preferring balance_cents, ignoring failures and answers without a balance', async () => {
     const balances: Record<string, object | number> = { w1: { balance: 1.01 }, w2: { balance: 3, balance_cents: 250 }, w3: 500, w4: { id: 'w4' } };
     const { client } = fakeNode((request) => {

@@ -1,0 +1,101 @@
+// The account boxes the wallet view shows: the reminder of a recovery code not yet written down,
+// the phone verification, and account recovery (its state, e-mail verification, a new code).
+import { NodeError, errorText } from '../../node/errors';
+import type { Security } from '../../node/types';
+import { app } from '../../state/app';
+import { el, fill } from '../../ui/dom';
+import { openExternal } from '../../ui/external';
+import { showToast } from '../../ui/toast';
+import {
+  RECOVERY_CODE_ADVICE, RECOVERY_CODE_HEADING, copyRecoveryCode, showRecoveryCode,
+} from '../../shell/recovery-code';
+import { startPhoneVerification, verificationPageUrl } from '../../shell/verification';
+
+export function recoveryCodeBox(rerender: () => void): HTMLElement {
+  const state = app().state;
+  const code = state.pendingRecoveryCode;
+  return el('div.box.warn.recovery-reminder',
+    el('h3', RECOVERY_CODE_HEADING),
+    el('p.small.muted', RECOVERY_CODE_ADVICE),
+    el('div.codebox', code),
+    el('div.row', { style: 'margin-top: 12px' },
+      el('button.btn.secondary.small', { type: 'button', onclick: () => copyRecoveryCode(code) }, 'Copy'),
+      el('button.btn.small', {
+        type: 'button',
+        onclick: () => {
+          state.pendingRecoveryCode = '';
+          rerender();
+        },
+      }, "I've written it down")));
+}
+
+export function phoneVerifyBox(): HTMLElement {
+  return el('div.box', { style: 'border-color: var(--accent)' },
+    el('h3', 'Verify your phone'),
+    el('p.small.muted',
+      "Unlocks the 100 QAV welcome grant, your first post bonus, and rewards for the creators you watch. One account per phone number. It opens a page in your browser; come back to QAV when it's done."),
+    el('button.btn', { type: 'button', onclick: () => void startPhoneVerification() }, 'Verify phone'));
+}
+
+export function securityLines(security: Security): string[] {
+  return [
+    security.recovery_code ? 'Recovery code: made' : 'Recovery code: none yet, make one below',
+    security.email_verified ? `Email: ${security.email ?? ''}` : 'Email: not verified',
+    security.phone_verified ? 'Phone: verified' : 'Phone: not verified',
+  ];
+}
+
+async function verifyEmail(): Promise<void> {
+  try {
+    const link = await app().client.emailLink();
+    // The link comes from the node: only a web page (or a page of a node on this computer) is opened.
+    const url = verificationPageUrl(link?.url);
+    if (url === null) {
+      showToast('The node sent an unexpected verification link.', true);
+      return;
+    }
+    if (await openExternal(url)) showToast('Verify your email in the browser, then come back to QAV.');
+    else showToast("Couldn't open the browser.", true);
+  } catch (error) {
+    showToast(errorText(error), true);
+  }
+}
+
+async function makeRecoveryCode(password: HTMLInputElement, rerender: () => void): Promise<void> {
+  if (password.value === '') {
+    showToast('Enter your account password to make a new recovery code.', true);
+    return;
+  }
+  try {
+    const answer = await app().client.newRecoveryCode(password.value);
+    password.value = '';
+    showToast('New recovery code made: write it down. Your old one no longer works.');
+    await showRecoveryCode(answer.recovery_code);
+    rerender();
+  } catch (error) {
+    const wrong = error instanceof NodeError && error.status === 401;
+    showToast(wrong ? "That password isn't right." : errorText(error), true);
+  }
+}
+
+export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): HTMLElement {
+  const status = el('div.small.muted.security-status', 'Loading…');
+  const password = el('input', { type: 'password', placeholder: 'account password', autocomplete: 'current-password' });
+  app().client.security(signal).then(
+    (security) => {
+      if (!signal?.aborted) fill(status, ...securityLines(security).map((line) => el('div', line)));
+    },
+    () => {
+      if (!signal?.aborted) status.textContent = "This node doesn't offer account recovery yet.";
+    },
+  );
+  return el('div.box.account-recovery',
+    el('h3', 'Account recovery'),
+    status,
+    el('button.btn.secondary.small', { type: 'button', style: 'margin-top: 12px', onclick: () => void verifyEmail() }, 'Verify an email'),
+    el('p.small.muted',
+      'A verified email can reset your password, or move your account to a new phone number. It opens a page in your browser.'),
+    el('label', 'New recovery code (the old one stops working)'),
+    el('div.row', password,
+      el('button.btn.secondary.small', { type: 'button', onclick: () => void makeRecoveryCode(password, rerender) }, 'Make a new recovery code')));
+}

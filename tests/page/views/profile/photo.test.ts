@@ -1,0 +1,92 @@
+// @vitest-environment happy-dom
+// The profile photo: its centred square, and pictures refused by their declared size before decoding.
+import { describe, expect, it } from 'vitest';
+import { imagePixelSize } from '../../../../page/views/profile/image-size';
+import {
+  NOT_AN_IMAGE, PREPARE_FAILED, checkPixelSize, photoSquare, preparePhoto,
+} from '../../../../page/views/profile/photo';
+import { profileChanged } from '../../../../page/views/profile/index';
+
+const be32 = (n: number) => [(n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
+const le16 = (n: number) => [n & 255, (n >>> 8) & 255];
+const le24 = (n: number) => [n & 255, (n >>> 8) & 255, (n >>> 16) & 255];
+const bytes = (...parts: (number[] | string)[]) =>
+  new Uint8Array(parts.flatMap((part) => (typeof part === 'string' ? [...part].map((c) => c.charCodeAt(0)) : part)));
+
+const png = (w: number, h: number) => bytes([0x89], 'PNG\r\n\x1a\n', be32(13), 'IHDR', be32(w), be32(h), [8, 6, 0, 0, 0]);
+const gif = (w: number, h: number) => bytes('GIF89a', le16(w), le16(h), [0, 0, 0]);
+// A JPEG with an APP0 segment before its frame header.
+const jpeg = (w: number, h: number) =>
+  bytes([0xff, 0xd8, 0xff, 0xe0, 0, 16], 'JFIF\0', [1, 1, 0, 0, 1, 0, 1, 0, 0],
+    [0xff, 0xc2, 0, 17, 8, h >> 8, h & 255, w >> 8, w & 255, 3], new Array(12).fill(0));
+const webpX = (w: number, h: number) => bytes('RIFF', [0, 0, 0, 0], 'WEBPVP8X', [10, 0, 0, 0, 0, 0, 0, 0], le24(w - 1), le24(h - 1), [0, 0]);
+
+describe('imagePixelSize', () => {
+  it.each([
+    ['PNG', png(30000, 30000), { width: 30000, height: 30000 }],
+    ['GIF', gif(640, 480), { width: 640, height: 480 }],
+    ['JPEG after an APP0 segment', jpeg(4000, 3000), { width: 4000, height: 3000 }],
+    ['extended WebP', webpX(16383, 200), { width: 16383, height: 200 }],
+    ['a text file', bytes('hello, this is not a picture at all'), null],
+    ['a cut-off JPEG', bytes([0xff, 0xd8, 0xff, 0xe0, 0, 16, 1]), null],
+  ])('%s', (_kind, file, size) => {
+    expect(imagePixelSize(file)).toEqual(size);
+  });
+});
+
+describe('checkPixelSize', () => {
+  it('refuses a small file that declares a huge picture, and one that declares none', async () => {
+    const bomb = new Blob([png(30000, 30000)]);
+    expect(bomb.size).toBeLessThan(100);
+    await expect(checkPixelSize(bomb)).rejects.toThrow('That picture is too large (30000 × 30000 pixels). Use one of at most 64 megapixels.');
+    await expect(checkPixelSize(new Blob([bytes('plain text')]))).rejects.toThrow(NOT_AN_IMAGE);
+    await expect(checkPixelSize(new Blob([jpeg(8000, 8000)]))).resolves.toBeUndefined();
+  });
+});
+
+describe('preparePhoto', () => {
+  it.each([
+    [4000, 3000, { sx: 500, sy: 0, side: 3000, size: 512 }],
+    [3000, 4000, { sx: 0, sy: 500, side: 3000, size: 512 }],
+    [300, 200, { sx: 50, sy: 0, side: 200, size: 200 }],
+    [512, 512, { sx: 0, sy: 0, side: 512, size: 512 }],
+  ])('%i × %i draws the centred square %o', (width, height, square) => {
+    expect(photoSquare(width, height)).toEqual(square);
+  });
+
+  function fakeCanvas(blob: Blob | null) {
+    const drawn: unknown[][] = [];
+    const canvas = {
+      width: 0, height: 0,
+      getContext: () => ({ drawImage: (...args: unknown[]) => drawn.push(args.slice(1)) }),
+      toBlob: (done: (b: Blob | null) => void, type: string, quality: number) => {
+        drawn.push([type, quality]);
+        done(blob);
+      },
+    };
+    return { canvas, drawn, make: () => canvas as unknown as HTMLCanvasElement };
+  }
+
+  it('draws the square into a canvas of its size and encodes a JPEG of quality 0.88', async () => {
+    const image = { naturalWidth: 4000, naturalHeight: 3000 } as HTMLImageElement;
+    const { canvas, drawn, make } = fakeCanvas(new Blob(['x']));
+    await expect(preparePhoto(image, make)).resolves.toBeInstanceOf(Blob);
+    expect([canvas.width, canvas.height]).toEqual([512, 512]);
+    expect(drawn).toEqual([[500, 0, 3000, 3000, 0, 0, 512, 512], ['image/jpeg', 0.88]]);
+    await expect(preparePhoto(image, fakeCanvas(null).make)).rejects.toThrow(PREPARE_FAILED);
+  });
+});
+
+describe('profileChanged', () => {
+  const loaded = { username: 'ann', first_name: 'Ann', bio: 'Hi' };
+  const typed = (first: string, last: string, bio: string) => ({ first_name: first, last_name: last, bio });
+  it.each([
+    ['nothing differs', loaded, typed('Ann', '', 'Hi'), false, false],
+    ['a blank typed after the bio', loaded, typed('Ann', '', 'Hi '), false, false],
+    ['a missing last name got one', loaded, typed('Ann', 'Lee', 'Hi'), false, true],
+    ['only the photo', loaded, typed('Ann', '', 'Hi'), true, true],
+    ['not loaded yet', null, typed('Ann', 'X', 'Hi'), false, false],
+  ])('%s', (_case, profile, fields, photo, changed) => {
+    expect(profileChanged(profile, fields, photo)).toBe(changed);
+  });
+});
