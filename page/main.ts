@@ -4,6 +4,7 @@ import './views/feed';
 import './views/login';
 import './views/profile';
 import './views/seed';
+import './views/wallet';
 import { app } from './state/app';
 import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';

@@ -4,7 +4,8 @@ const SECONDS_AS_NUMBER_BELOW = 1_000_000_000_000;
 const ZONE_AT_END = /[+-]\d{2}:?\d{2}$/;
 const SHOW_YEAR_AFTER_S = 25_920_000;
 
-function toMillis(t: number | string): number {
+/** Milliseconds since 1970 of a node time: seconds or milliseconds, or ISO text (UTC when it names no zone). */
+export function toMillis(t: number | string): number {
   if (typeof t === 'number') return t < SECONDS_AS_NUMBER_BELOW ? t * 1000 : t;
   const text = t.trim();
   const zoned = /z/i.test(text) || ZONE_AT_END.test(text);

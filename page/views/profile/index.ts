@@ -4,6 +4,7 @@ import { errorText } from '../../node/errors';
 import type { Profile, ProfileFields } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
+import { setStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
 import { goBack, navigate } from '../../shell/navigation';
 import { registerRoute, type RouteOf } from '../../shell/routes';
@@ -57,10 +58,6 @@ function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElemen
     const allowed = loaded !== null && profileChanged(loaded, typed(), photo !== null);
     for (const button of saveButtons) button.disabled = !allowed;
   };
-  const setStatus = (text: string, error: boolean) => {
-    status.className = error ? 'small danger' : 'small muted';
-    status.textContent = text;
-  };
 
   const changePhoto = async () => {
     try {
@@ -81,7 +78,7 @@ function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElemen
   const save = async () => {
     if (!loaded) return;
     for (const button of saveButtons) button.disabled = true;
-    setStatus('Saving…', false);
+    setStatus(status, 'Saving…', 'muted');
     try {
       if (photo) {
         await client.uploadAvatar(photo, 'avatar.jpg');
@@ -97,7 +94,7 @@ function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElemen
       navigate({ name: 'feed', src: 'mine' }, { replace: true });
     } catch (error) {
       if (signal.aborted) return;
-      setStatus(errorText(error), true);
+      setStatus(status, errorText(error), 'error');
       update();
     }
   };
@@ -134,7 +131,7 @@ function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElemen
       update();
     },
     (error: unknown) => {
-      if (!signal.aborted) setStatus(`Couldn't load your profile: ${errorText(error)}`, true);
+      if (!signal.aborted) setStatus(status, `Couldn't load your profile: ${errorText(error)}`, 'error');
     },
   );
 

@@ -1,0 +1,82 @@
+// The route `wallet`: the user's wallets on this node, sending, backups and the account boxes. The
+// page is drawn again after every change; the send, backup and restore forms are made once per
+// opening and carried into each drawing, so a re-render never loses what is typed or under way.
+import { app } from '../../state/app';
+import { el, fill } from '../../ui/dom';
+import { goBack } from '../../shell/navigation';
+import { registerRoute, type RouteOf } from '../../shell/routes';
+import { setVerifiedHook } from '../../shell/verification';
+import { accountRecoveryBox, phoneVerifyBox, recoveryCodeBox } from '../profile/account-boxes';
+import { backupBox, backupHeading } from './backup';
+import { historyBox } from './history';
+import { restoreBox } from './restore';
+import { sendBox } from './send';
+import type { WalletView } from './view';
+import { walletBox } from './wallet-box';
+import { walletsBox } from './wallets-box';
+
+function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal: AbortSignal): () => void {
+  const state = app().state;
+  const page = el('div.page.wallet-page');
+  let selected = state.wallets()[0]?.id ?? '';
+  // Counts drawings: an answer asked for by an earlier one is not shown.
+  let drawing = 0;
+
+  const view: WalletView = {
+    get selected() {
+      return selected;
+    },
+    signal,
+    select(id) {
+      selected = id;
+      render();
+    },
+    render: () => render(),
+  };
+  const send = sendBox(view);
+  const backup = backupBox(view);
+  const restore = restoreBox(view);
+
+  function render(): void {
+    if (signal.aborted) return;
+    const drawn = ++drawing;
+    if (!state.loggedIn) {
+      fill(page, el('div.empty', 'Log in to see this page.'));
+      return;
+    }
+    const wallets = state.wallets();
+    if (!wallets.some((note) => note.id === selected)) selected = wallets[0]?.id ?? '';
+    const has = wallets.length > 0;
+    backup.heading.textContent = backupHeading();
+    fill(page,
+      state.pendingRecoveryCode !== '' && recoveryCodeBox(render),
+      state.verified === false && phoneVerifyBox(),
+      has && walletBox(view, wallets, () => drawn === drawing),
+      has && send,
+      walletsBox(view, has),
+      has && backup.box,
+      restore,
+      accountRecoveryBox(render, signal),
+      has && historyBox(view));
+  }
+
+  fill(screen,
+    el('div.pagehead.row',
+      el('button.iconbtn', { type: 'button', title: 'Back', style: 'font-size: 20px', onclick: goBack }, '←'),
+      el('h1.grow.title', 'Wallet')),
+    page);
+  setVerifiedHook(render);
+  render();
+  if (state.loggedIn) {
+    const login = state.loginSignal;
+    app().client.verifyStatus(signal).then(
+      (status) => {
+        if (!signal.aborted && state.noteVerifyStatus(status, login)) render();
+      },
+      () => {},
+    );
+  }
+  return () => setVerifiedHook(null);
+}
+
+registerRoute('wallet', renderWallet);

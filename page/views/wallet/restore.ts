@@ -1,0 +1,57 @@
+// Restoring wallets from a backup file onto this node. Only the wallets the file held are marked
+// as backed up.
+import { errorText } from '../../node/errors';
+import { forgetPicked, pickFile, readPicked } from '../../native/files';
+import { IN_SHELL } from '../../native/flags';
+import { app } from '../../state/app';
+import { el } from '../../ui/dom';
+import { renderSidePanel } from '../../shell/side-panel';
+import { setStatus } from '../../ui/status';
+import { showToast } from '../../ui/toast';
+import type { WalletView } from './view';
+
+export const BACKUP_READ_LIMIT = 2_097_152;
+
+export function importedText(count: number): string {
+  return `Imported ${count} wallet${count === 1 ? '' : 's'}.`;
+}
+
+/** The restore box; built once per opening of the view. */
+export function restoreBox(view: WalletView): HTMLElement {
+  const passphrase = el('input', { type: 'password', placeholder: "the backup's passphrase", autocomplete: 'off' });
+  const button = el('button.btn.secondary', { type: 'button' }, 'Choose backup file and import');
+  const status = el('div.small.status');
+
+  const restore = async () => {
+    if (!IN_SHELL) return;
+    if (passphrase.value === '') return setStatus(status, "Enter the backup's passphrase.", 'error');
+    status.textContent = '';
+    const { client, state } = app();
+    try {
+      const picked = await pickFile('backup');
+      if (!picked || view.signal.aborted) return;
+      button.disabled = true;
+      const bytes = await readPicked(picked.id, BACKUP_READ_LIMIT).finally(() => forgetPicked(picked.id));
+      const imported = await client.importBackup(passphrase.value, new TextDecoder().decode(bytes));
+      if (view.signal.aborted) return;
+      for (const id of imported) state.rememberWallet(id, '');
+      state.markBackedUp(imported);
+      passphrase.value = '';
+      showToast(importedText(imported.length));
+      view.render();
+      void renderSidePanel();
+    } catch (error) {
+      if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
+    } finally {
+      button.disabled = false;
+    }
+  };
+
+  button.addEventListener('click', () => void restore());
+  return el('div.box.restore',
+    el('h3', 'Restore from a backup'),
+    el('p.small.muted', 'Bring wallets from a backup file onto this node (for example after a password reset without the recovery code).'),
+    el('label', 'Backup passphrase'), passphrase,
+    el('div', { style: 'margin-top: 12px' }, button),
+    status);
+}

@@ -1,0 +1,147 @@
+// "Send QAV": the form, its checks, the confirmation and the transfer. A transfer whose answer
+// never came may have gone through: before the same transfer is sent again, the wallet's history
+// is read to find out, so a time-out never makes the user pay twice.
+import { NodeError, errorText } from '../../node/errors';
+import type { Transaction } from '../../node/types';
+import { app } from '../../state/app';
+import { el } from '../../ui/dom';
+import { formatCoins, parseCents, shortId, toMillis } from '../../ui/format';
+import { renderSidePanel } from '../../shell/side-panel';
+import { confirmSheet } from '../../ui/sheet';
+import { setStatus } from '../../ui/status';
+import { showToast } from '../../ui/toast';
+import { txCents } from './history';
+import type { WalletView } from './view';
+
+export const NO_RECIPIENT = "Enter the recipient's wallet ID.";
+export const OWN_WALLET = "That's this wallet. Choose another recipient.";
+export const BAD_AMOUNT = 'Enter an amount like 2.50 (up to two decimals).';
+export const NO_ANSWER_FOUND =
+  "The node didn't answer in time, and the transfer isn't in this wallet's history yet. Wait a moment, then press Send: the history is checked again first, so it isn't paid twice.";
+export const NO_ANSWER_UNCHECKED =
+  "The node didn't answer in time, and the history couldn't be read to see whether the transfer went through. Press Send to check again before anything is sent.";
+
+/** How far the node's clock may be behind this computer's when a sent transfer is looked for. */
+const CLOCK_SKEW_MS = 10 * 60_000;
+
+export interface Transfer {
+  sender: string;
+  recipient: string;
+  cents: number;
+  note: string;
+  /** When it was first sent, by this computer's clock. */
+  startedAt: number;
+}
+
+/** What is wrong with the form, checked in the order the user reads it; null when it may be sent. */
+export function sendProblem(recipient: string, selected: string, cents: number | null): string | null {
+  if (recipient === '') return NO_RECIPIENT;
+  if (recipient === selected) return OWN_WALLET;
+  if (cents === null) return BAD_AMOUNT;
+  return null;
+}
+
+const sameTransfer = (a: Transfer, b: Transfer) =>
+  a.sender === b.sender && a.recipient === b.recipient && a.cents === b.cents && a.note === b.note;
+
+/** The transaction in a history that is this transfer, made no earlier than it was first sent. */
+export function findTransfer(history: readonly Transaction[], transfer: Transfer): Transaction | undefined {
+  return history.find((tx) => {
+    const at = typeof tx.timestamp === 'string' || typeof tx.timestamp === 'number' ? toMillis(tx.timestamp) : NaN;
+    return tx.sender === transfer.sender && tx.recipient === transfer.recipient && txCents(tx) === transfer.cents
+      && (typeof tx.reason === 'string' ? tx.reason : '') === transfer.note && at >= transfer.startedAt - CLOCK_SKEW_MS;
+  });
+}
+
+// True when a failure leaves open whether the node made the transfer: no answer reached us.
+const unanswered = (error: unknown) => error instanceof NodeError && error.status === 0;
+
+function confirmMessage(cents: number, recipient: string, note: string): HTMLElement {
+  return el('div',
+    el('div.gold', { style: 'font-weight: 700' }, formatCoins(cents)),
+    el('div', 'To ', el('span.mono', recipient)),
+    note && el('div', `Note: ${note}`),
+    el('div', "Transfers can't be undone."));
+}
+
+/** The send box; built once per opening of the view, so a re-render keeps what it is doing. */
+export function sendBox(view: WalletView): HTMLElement {
+  const to = el('input', { placeholder: 'recipient wallet ID', spellcheck: 'false' });
+  const amount = el('input', { placeholder: 'e.g. 2.50', inputmode: 'decimal' });
+  const note = el('input', { placeholder: 'optional note, e.g. tip', maxlength: 200 });
+  const button = el('button.btn', { type: 'button' }, 'Send');
+  const status = el('div.small.status');
+  // A transfer sent without an answer, until the history shows whether it went through.
+  let unsure: Transfer | null = null;
+
+  const succeeded = (cents: number, tx: { tx_hash?: unknown; id?: unknown } | null) => {
+    const hash = typeof tx?.tx_hash === 'string' && tx.tx_hash ? tx.tx_hash : typeof tx?.id === 'string' ? tx.id : String(tx?.id ?? '');
+    unsure = null;
+    showToast(`Sent ${formatCoins(cents)} (tx ${shortId(hash)}).`);
+    if (view.signal.aborted) return;
+    for (const field of [to, amount, note]) field.value = '';
+    status.textContent = '';
+    view.render();
+    void renderSidePanel();
+  };
+
+  // Reads the history for a transfer that got no answer; true when it was found (and reported).
+  const settleUnsure = async (transfer: Transfer): Promise<boolean> => {
+    setStatus(status, "Checking this wallet's history first…", 'muted');
+    try {
+      const found = findTransfer(await app().client.history(transfer.sender, view.signal), transfer);
+      if (found) succeeded(transfer.cents, found);
+      return found !== undefined;
+    } catch (error) {
+      if (!view.signal.aborted) setStatus(status, NO_ANSWER_UNCHECKED, 'error');
+      throw error;
+    }
+  };
+
+  const send = async () => {
+    const cents = parseCents(amount.value);
+    const transfer: Transfer = {
+      sender: view.selected, recipient: to.value.trim(), cents: cents ?? 0, note: note.value.trim(), startedAt: Date.now(),
+    };
+    const problem = sendProblem(transfer.recipient, transfer.sender, cents);
+    if (problem) return setStatus(status, problem, 'error');
+    button.disabled = true;
+    try {
+      if (unsure && sameTransfer(unsure, transfer)) {
+        if (await settleUnsure(unsure)) return;
+        transfer.startedAt = unsure.startedAt;
+      }
+      if (view.signal.aborted) return;
+      status.textContent = '';
+      if (!(await confirmSheet('Send QAV?', confirmMessage(transfer.cents, transfer.recipient, transfer.note), `Send ${formatCoins(transfer.cents)}`))) return;
+      setStatus(status, `Sending ${formatCoins(transfer.cents)}…`, 'muted');
+      await transferOnce(transfer);
+    } catch {
+      // Shown in the status line where it happened.
+    } finally {
+      button.disabled = false;
+    }
+  };
+
+  const transferOnce = async (transfer: Transfer) => {
+    try {
+      succeeded(transfer.cents, await app().client.send(transfer.sender, transfer.recipient, transfer.cents, transfer.note));
+    } catch (error) {
+      if (!unanswered(error)) {
+        if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
+        return;
+      }
+      unsure = transfer;
+      if (!view.signal.aborted && !(await settleUnsure(transfer)) && !view.signal.aborted) setStatus(status, NO_ANSWER_FOUND, 'error');
+    }
+  };
+
+  button.addEventListener('click', () => void send());
+  return el('div.box.send',
+    el('h3', 'Send QAV'),
+    el('label', 'To'), to,
+    el('label', 'Amount (QAV)'), amount,
+    el('label', 'Note'), note,
+    el('div.row', { style: 'margin-top: 12px' }, button),
+    status);
+}

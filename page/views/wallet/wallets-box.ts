@@ -1,0 +1,61 @@
+// "Your wallets": create a wallet on the node, or add one by its id.
+import { NodeError, errorText } from '../../node/errors';
+import { app } from '../../state/app';
+import { collectEarnings } from '../../state/earnings';
+import { coinBurst } from '../../ui/burst';
+import { el } from '../../ui/dom';
+import { showToast } from '../../ui/toast';
+import type { WalletView } from './view';
+
+async function createWallet(view: WalletView, name: HTMLInputElement, button: HTMLButtonElement): Promise<void> {
+  const { client, state } = app();
+  button.disabled = true;
+  showToast('Creating a wallet…');
+  try {
+    const created = await client.createWallet(name.value);
+    state.rememberWallet(created.id, created.name ?? '');
+    if (view.signal.aborted) return;
+    view.select(created.id);
+    const granted = typeof created.qav_balance === 'number' ? created.qav_balance : 0;
+    if (granted > 0) coinBurst(granted, 'Welcome grant');
+    // Records the new balances, so that the grant is not celebrated again as earnings.
+    await collectEarnings(state);
+    if (view.signal.aborted) return;
+    showToast('Wallet created. Now back it up: see the orange box.');
+    view.render();
+  } catch (error) {
+    if (view.signal.aborted) return;
+    showToast(errorText(error), true);
+    button.disabled = false;
+  }
+}
+
+// The node shows any wallet to anyone: a wallet added by id is kept as one the user watches, not as
+// one of their own, until the node lists it among the user's wallets.
+async function addById(view: WalletView, field: HTMLInputElement): Promise<void> {
+  const id = field.value.trim();
+  if (id === '') return;
+  try {
+    const info = await app().client.wallet(id, view.signal);
+    if (view.signal.aborted) return;
+    app().state.rememberWallet(info.id, info.name ?? '', true);
+    view.select(info.id);
+  } catch (error) {
+    if (view.signal.aborted) return;
+    showToast(error instanceof NodeError && error.status === 404 ? "That wallet isn't on this node." : errorText(error), true);
+  }
+}
+
+export function walletsBox(view: WalletView, hasWallets: boolean): HTMLElement {
+  const name = el('input', { placeholder: 'new wallet name (optional)' });
+  const create = el('button.btn.small', { type: 'button' }, 'Create wallet');
+  create.addEventListener('click', () => void createWallet(view, name, create));
+  const id = el('input', { placeholder: 'wallet ID you already own on this node', spellcheck: 'false' });
+  return el('div.box.wallets',
+    el('h3', 'Your wallets'),
+    !hasWallets && el('p.muted', "You don't have a wallet on this device yet. Create one below."),
+    el('div.row', name, create),
+    el('div.row', { style: 'margin-top: 8px' }, id,
+      el('button.btn.secondary.small', { type: 'button', onclick: () => void addById(view, id) }, 'Add by ID')),
+    el('p.small.muted', 'Your first wallet receives the 100 QAV welcome grant once your phone number is verified.'));
+}

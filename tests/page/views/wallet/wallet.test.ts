@@ -1,0 +1,308 @@
+// @vitest-environment happy-dom
+// The wallet view against answers the test gives: the send checks, a transfer whose answer never
+// came, forms that survive re-renders, stale balances, wallets added by id, backups and imports.
+import { describe, expect, it, vi } from 'vitest';
+import { NodeError } from '../../../../page/node/errors';
+import { parseCents } from '../../../../page/ui/format';
+import { showRoute } from '../../../../page/shell/navigation';
+import { verifiedHook } from '../../../../page/shell/verification';
+import { app } from '../../../../page/state/app';
+import '../../../../page/views/wallet';
+import { BAD_AMOUNT, NO_ANSWER_FOUND, NO_RECIPIENT, OWN_WALLET, sendProblem } from '../../../../page/views/wallet/send';
+import { backupProblem, backupStamp } from '../../../../page/views/wallet/backup';
+import { importedText } from '../../../../page/views/wallet/restore';
+import { buttonNamed, flush, shownWithNode, type NodeRequest } from '../../shown-with-node';
+
+const native = vi.hoisted(() => ({ pick: vi.fn(), read: vi.fn(), forget: vi.fn(), save: vi.fn() }));
+vi.mock('../../../../page/native/flags', () => ({ IN_SHELL: true, IS_ANDROID: false }));
+vi.mock('../../../../page/native/files', () => ({
+  pickFile: native.pick, readPicked: native.read, forgetPicked: native.forget, saveText: native.save,
+}));
+
+const node = shownWithNode();
+const { state } = app();
+const box = (selector: string) => node.centre().querySelector<HTMLElement>(selector)!;
+const choice = () => node.centre().querySelector<HTMLSelectElement>('select.wallet-choice')!;
+function choose(id: string) {
+  choice().value = id;
+  choice().dispatchEvent(new Event('change'));
+}
+const field = (root: HTMLElement, placeholder: string) => root.querySelector<HTMLInputElement>(`input[placeholder="${placeholder}"]`)!;
+const sheetButton = (name: RegExp) => buttonNamed(document.querySelector('.sheet')!, name);
+
+const tx = (fields: Record<string, unknown>) =>
+  ({ sender: 'w-ann', recipient: 'w-bob', amount_cents: 250, reason: 'tip', tx_type: 'TRANSFER', timestamp: new Date().toISOString(), ...fields });
+
+function wallets(...ids: string[]) {
+  for (const id of ids) state.rememberWallet(id, id);
+  state.markBackedUp();
+}
+
+function fillSend(to: string, amount: string, note = '') {
+  const send = box('.send');
+  field(send, 'recipient wallet ID').value = to;
+  field(send, 'e.g. 2.50').value = amount;
+  field(send, 'optional note, e.g. tip').value = note;
+  buttonNamed(send, 'Send').click();
+}
+
+describe('send checks', () => {
+  it.each([
+    ['2.50', 250], ['2.5', 250], [' 12 ', 1200], ['.5', 50],
+    ['0.001', null], ['2.505', null], ['0', null], ['0.00', null], ['12345678901234.5', null], ['-1', null], ['1e3', null],
+  ])('amount %j is %s cents', (text, cents) => {
+    expect(parseCents(text)).toBe(cents);
+    expect(sendProblem('w-bob', 'w-ann', parseCents(text))).toBe(cents === null ? BAD_AMOUNT : null);
+  });
+
+  it('asks for a recipient first, then refuses the wallet itself', () => {
+    expect(sendProblem('', 'w-ann', null)).toBe(NO_RECIPIENT);
+    expect(sendProblem('w-ann', 'w-ann', 250)).toBe(OWN_WALLET);
+  });
+
+  it('trims the recipient before comparing and never asks the node about a refused form', async () => {
+    wallets('w-ann');
+    showRoute({ name: 'wallet' });
+    fillSend('  w-ann ', '2.50');
+    await flush();
+    expect(box('.send .status').textContent).toBe(OWN_WALLET);
+    expect(node.sent.some((r) => r.key === 'POST /transactions/create')).toBe(false);
+  });
+});
+
+describe('a transfer without an answer', () => {
+  /** A node that makes every transfer, loses the answer to the first `lost`, and hides them from the first `hiddenLooks` history reads after a transfer. */
+  function ledger(lost: number, hiddenLooks = 0) {
+    const made: NodeRequest[] = [];
+    const history: object[] = [];
+    let looks = 0;
+    node.answer((request) => {
+      if (request.key === 'POST /transactions/create') {
+        made.push(request);
+        history.unshift(tx({ id: `t${made.length}`, tx_hash: `hash${made.length}` }));
+        return made.length <= lost ? new TypeError('timed out') : { tx_hash: `hash${made.length}` };
+      }
+      if (request.key === 'GET /transactions/history') return { transactions: made.length > 0 && ++looks <= hiddenLooks ? [] : history };
+      return { id: 'w-ann', balance_cents: 1000 };
+    });
+    return made;
+  }
+
+  async function sendConfirmed(to = 'w-bob', amount = '2.50', note = 'tip') {
+    fillSend(to, amount, note);
+    await flush();
+    sheetButton(/^Send 2.50 QAV$/).click();
+    await flush();
+  }
+
+  it('is found in the history and reported as sent, without sending it again', async () => {
+    wallets('w-ann');
+    const made = ledger(1);
+    showRoute({ name: 'wallet' });
+    await sendConfirmed('w-bob', '2.50', ' tip ');
+    expect(made).toHaveLength(1);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it('not yet in the history: says so, and the same Send checks the history again instead of paying twice', async () => {
+    wallets('w-ann');
+    const made = ledger(1, 1);
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    expect(box('.send .status').textContent).toBe(NO_ANSWER_FOUND);
+    buttonNamed(box('.send'), 'Send').click();
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(made).toHaveLength(1);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it('a different transfer after a lost answer is sent as usual', async () => {
+    wallets('w-ann');
+    const made = ledger(1, 99);
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    fillSend('w-bob', '2.50', 'another tip');
+    await flush();
+    sheetButton(/^Send/).click();
+    await flush();
+    expect(made).toHaveLength(2);
+  });
+});
+
+describe('drawing the view again', () => {
+  it('keeps a send under way, its typed fields and its failure across a re-render', async () => {
+    wallets('w-ann');
+    const held = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /transactions/create' ? held.promise : key === 'GET /transactions/history' ? { transactions: [] } : {}));
+    showRoute({ name: 'wallet' });
+    fillSend('w-bob', '2.50', 'tip');
+    await flush();
+    sheetButton(/^Send/).click();
+    await flush();
+    verifiedHook?.();
+    buttonNamed(node.centre(), 'Refresh').click();
+    held.settle({ status: 400, body: { detail: 'Insufficient funds.' } });
+    await flush();
+    const send = box('.send');
+    expect(send.querySelector('.status')?.textContent).toBe('Insufficient funds.');
+    expect(field(send, 'e.g. 2.50').value).toBe('2.50');
+    expect(buttonNamed(send, 'Send').disabled).toBe(false);
+  });
+
+  it('a slow balance of the wallet left is shown neither under the next one nor celebrated', async () => {
+    wallets('w-a', 'w-b');
+    state.noteBalance('w-a', 100);
+    const slow = node.later<object>();
+    node.answer(({ key }) => (key === 'GET /wallets/w-a' ? slow.promise : key === 'GET /wallets/w-b' ? { id: 'w-b', balance_cents: 500 } : { transactions: [] }));
+    const burst = vi.spyOn(document.body, 'appendChild');
+    showRoute({ name: 'wallet' });
+    choose('w-b');
+    await flush();
+    slow.settle({ id: 'w-a', balance_cents: 900 });
+    await flush();
+    expect(box('.balance').textContent).toBe('5.00 QAV');
+    expect(burst.mock.calls.some(([child]) => (child as HTMLElement).className === 'burst')).toBe(false);
+  });
+});
+
+describe('wallets', () => {
+  const bursts = () => [...document.querySelectorAll('.burst small')].map((caption) => caption.textContent);
+
+  it('a new wallet bursts its welcome grant once, and the grant is no earning on the next drawing', async () => {
+    let balance = 0;
+    node.answer(({ key }) => {
+      if (key === 'POST /wallets/create') {
+        balance = 10000;
+        return { id: 'w-new', name: 'Default Wallet', qav_balance: 100 };
+      }
+      if (key === 'GET /wallets/w-new') return { id: 'w-new', balance_cents: balance };
+      return { transactions: [] };
+    });
+    showRoute({ name: 'wallet' });
+    expect(node.centre().textContent).toContain("You don't have a wallet on this device yet.");
+    buttonNamed(node.centre(), 'Create wallet').click();
+    await flush();
+    buttonNamed(node.centre(), 'Refresh').click();
+    await flush();
+    expect(bursts()).toEqual(['Welcome grant']);
+    expect(box('.balance').textContent).toBe('100.00 QAV');
+    expect(box('.backup h3').textContent).toBe('⚠ Back up your wallet');
+  });
+
+  it('a wallet added by id: its income is not celebrated and it needs no backup of the user', async () => {
+    wallets('w-ann');
+    let balance = 100;
+    node.answer(({ key }) => (key.startsWith('GET /wallets/') ? { id: key.slice(13), name: 'Shop', balance_cents: balance } : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    field(box('.wallets'), 'wallet ID you already own on this node').value = ' w-shop ';
+    buttonNamed(node.centre(), 'Add by ID').click();
+    await flush();
+    balance = 5000;
+    buttonNamed(node.centre(), 'Refresh').click();
+    await flush();
+    expect(choice().value).toBe('w-shop');
+    expect(bursts()).toEqual([]);
+    expect(box('.backup h3').textContent).toBe('✓ Backed up. Export again after adding a wallet.');
+  });
+
+  it.each([
+    [404, "That wallet isn't on this node."],
+    [500, 'The node had a problem (HTTP 500). Try again later.'],
+  ])('Add by ID answered %i says %s', async (status, message) => {
+    node.answer(() => ({ status, body: {} }));
+    showRoute({ name: 'wallet' });
+    field(box('.wallets'), 'wallet ID you already own on this node').value = 'w-x';
+    buttonNamed(node.centre(), 'Add by ID').click();
+    await flush();
+    expect(node.toast()).toBe(message);
+    expect(state.wallets()).toEqual([]);
+  });
+});
+
+describe('backups', () => {
+  it.each([
+    ['', 'a'.repeat(12), 'a'.repeat(12), 'Enter your account password.'],
+    ['pw', 'a'.repeat(11), 'a'.repeat(11), 'The backup passphrase needs at least 12 characters.'],
+    ['pw', 'a'.repeat(12), 'a'.repeat(13), "The two passphrases don't match."],
+    ['pw', 'a'.repeat(12), 'a'.repeat(12), null],
+  ])('password %j, passphrase %j, confirmation %j: %s', (password, passphrase, confirmation, problem) => {
+    expect(backupProblem(password, passphrase, confirmation)).toBe(problem);
+  });
+
+  it('stamps the file with the UTC time', () => {
+    expect(backupStamp(new Date('2026-12-16T07:05:09.123Z'))).toBe('20261216-070509');
+  });
+
+  async function exportBackup() {
+    const backup = box('.backup');
+    field(backup, 'account password').value = 'pw';
+    field(backup, 'a new backup passphrase, 12+ characters').value = 'long enough phrase';
+    field(backup, 'type the passphrase again').value = 'long enough phrase';
+    buttonNamed(backup, 'Export backup file').click();
+    await flush();
+    return backup;
+  }
+
+  it('saves the sealed backup as indented JSON and marks the wallets; a cancelled save marks nothing', async () => {
+    state.rememberWallet('w-ann', 'main');
+    node.answer(({ key }) => (key === 'POST /wallets/export' ? { sealed: 'xyz', version: 1 } : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    native.save.mockResolvedValueOnce(null);
+    let backup = await exportBackup();
+    expect(backup.querySelector('.status')?.textContent).toBe("The backup was made but wasn't saved to a file.");
+    expect(state.needsBackup()).toBe(true);
+
+    native.save.mockResolvedValueOnce('/home/ann/ann-backup.json');
+    backup = await exportBackup();
+    const [name, contents] = native.save.mock.calls[1]!;
+    expect(name).toMatch(/^ann-wallet-backup-\d{8}-\d{6}\.json$/);
+    expect(contents).toBe('{\n  "sealed": "xyz",\n  "version": 1\n}');
+    expect(backup.querySelector('.status')?.textContent).toContain('Saved to /home/ann/ann-backup.json');
+    expect(state.needsBackup()).toBe(false);
+    expect(box('.backup h3').textContent).toBe('✓ Backed up. Export again after adding a wallet.');
+  });
+
+  it('an import marks only the wallets the file held, and says how many', async () => {
+    state.rememberWallet('w-here', 'here');
+    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}').buffer);
+    node.answer(({ key }) => (key === 'POST /wallets/import' ? { imported: ['w-file'] } : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    const restore = box('.restore');
+    field(restore, "the backup's passphrase").value = 'long enough phrase';
+    buttonNamed(restore, 'Choose backup file and import').click();
+    await flush();
+    expect(native.read).toHaveBeenCalledWith('f1', 2_097_152);
+    expect(native.forget).toHaveBeenCalledWith('f1');
+    expect(state.wallets().map((w) => [w.id, w.backedUp])).toEqual([['w-here', false], ['w-file', true]]);
+    expect(node.toast()).toBe('Imported 1 wallet.');
+    expect(importedText(3)).toBe('Imported 3 wallets.');
+  });
+});
+
+describe('history', () => {
+  it('shows incoming and outgoing rows, and never the history of the wallet left', async () => {
+    wallets('w-a', 'w-b');
+    const slow = node.later<object>();
+    node.answer(({ key, url }) => {
+      if (key !== 'GET /transactions/history') return {};
+      const wallet = url.searchParams.get('wallet_id');
+      if (wallet === 'w-a') return slow.promise;
+      return { transactions: [
+        tx({ sender: 'w-someone-with-a-long-id', recipient: 'w-b', amount: 1.5, amount_cents: 0, reason: '', tx_type: 'REWARD', timestamp: '2026-12-16T10:11:12.5Z' }),
+        tx({ sender: 'w-b', recipient: 'w-c', reason: '', tx_type: '', timestamp: undefined }),
+      ] };
+    });
+    showRoute({ name: 'wallet' });
+    choose('w-b');
+    await flush();
+    slow.settle({ transactions: [tx({ reason: 'old wallet' })] });
+    await flush();
+    const rows = [...node.centre().querySelectorAll('.history-row')].map((row) => [...row.children].map((part) => part.textContent));
+    expect(rows).toEqual([
+      ['REWARDfrom w-someon…ong-id · REWARD · 2026-12-16 10:11:12', '+1.50 QAV'],
+      ['Transferto w-c · TRANSFER · ', '\u22122.50 QAV'],
+    ]);
+  });
+});
