@@ -1,5 +1,6 @@
 // The page script: registers the views, installs the window-wide handlers, makes the one NodeClient
 // and AppState, then starts the shell.
+import './views/ads';
 import './views/feed';
 import './views/login';
 import './views/profile';

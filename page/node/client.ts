@@ -203,12 +203,12 @@ export class NodeClient extends NodeConnection {
 
   // Ads.
 
-  adMarket(): Promise<T.AdMarket> {
-    return this.request('GET', '/ads/market');
+  adMarket(signal?: AbortSignal): Promise<T.AdMarket> {
+    return this.request('GET', '/ads/market', { signal });
   }
 
-  async myAds(): Promise<T.AdCampaigns> {
-    const answer = await this.request<Partial<T.AdCampaigns>>('GET', '/ads/campaigns', { auth: 'required' });
+  async myAds(signal?: AbortSignal): Promise<T.AdCampaigns> {
+    const answer = await this.request<Partial<T.AdCampaigns>>('GET', '/ads/campaigns', { auth: 'required', signal });
     return { ...answer, campaigns: list(answer?.campaigns) };
   }
 

@@ -83,3 +83,8 @@ export function shortId(id: string): string {
 export function nodeHost(address: string): string {
   return address.replace(/^https?:\/\//, '');
 }
+
+/** Coins as the ads read them: "5 QAV", "2.5 QAV", "1,234.57 QAV" (at most two decimals, none added). */
+export function formatCoinAmount(coins: number): string {
+  return `${coins.toLocaleString(undefined, { maximumFractionDigits: 2 })} QAV`;
+}

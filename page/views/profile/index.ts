@@ -6,7 +6,8 @@ import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { setStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
-import { goBack, navigate } from '../../shell/navigation';
+import { navigate } from '../../shell/navigation';
+import { pageHead } from '../../shell/page-head';
 import { registerRoute, type RouteOf } from '../../shell/routes';
 import { photoFromFile, pickPhoto } from './photo';
 
@@ -102,10 +103,7 @@ function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElemen
   for (const input of Object.values(inputs)) input.addEventListener('input', update);
   for (const button of saveButtons) button.addEventListener('click', () => void save());
   fill(screen,
-    el('div.pagehead.row',
-      el('button.iconbtn', { type: 'button', title: 'Back', style: 'font-size: 20px', onclick: goBack }, '←'),
-      el('h1.grow.title', 'Edit profile'),
-      saveButtons[0]),
+    pageHead('Edit profile', saveButtons[0]),
     el('div.page.profile-form',
       el('div.row',
         avatar,

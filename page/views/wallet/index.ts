@@ -3,7 +3,7 @@
 // opening and carried into each drawing, so a re-render never loses what is typed or under way.
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
-import { goBack } from '../../shell/navigation';
+import { pageHead } from '../../shell/page-head';
 import { registerRoute, type RouteOf } from '../../shell/routes';
 import { setVerifiedHook } from '../../shell/verification';
 import { accountRecoveryBox, phoneVerifyBox, recoveryCodeBox } from '../profile/account-boxes';
@@ -60,11 +60,7 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
       has && historyBox(view));
   }
 
-  fill(screen,
-    el('div.pagehead.row',
-      el('button.iconbtn', { type: 'button', title: 'Back', style: 'font-size: 20px', onclick: goBack }, '←'),
-      el('h1.grow.title', 'Wallet')),
-    page);
+  fill(screen, pageHead('Wallet'), page);
   setVerifiedHook(render);
   render();
   if (state.loggedIn) {
