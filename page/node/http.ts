@@ -4,6 +4,7 @@
 import { invoke } from '../native/bridge';
 import { errorText } from './errors';
 import { IN_SHELL } from '../native/flags';
+import { multipartBody } from './multipart';
 
 interface ProxyHead {
   status: number;
@@ -26,15 +27,19 @@ function toBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-// The proxy takes a text body as is and any other body (form data, bytes) as base64. The Request
-// object serialises form data and picks its content type and boundary for us.
+// The proxy takes a text body as is and any other body (form data, bytes) as base64. Form data is
+// written out here (see multipart.ts); the Request object serialises other bodies.
 async function proxyArguments(url: string, init: RequestInit): Promise<Record<string, unknown>> {
   const { signal: _signal, ...rest } = init;
+  const form = init.body instanceof FormData ? await multipartBody(init.body) : null;
+  if (form) delete rest.body;
   const request = new Request(url, rest);
+  if (form) request.headers.set('Content-Type', form.type);
   const headers = [...request.headers.entries()];
   let body: string | null = null;
   let bodyBase64: string | null = null;
   if (typeof init.body === 'string') body = init.body;
+  else if (form) bodyBase64 = toBase64(form.bytes);
   else if (init.body != null) bodyBase64 = toBase64(new Uint8Array(await request.arrayBuffer()));
   return { method: request.method, url: request.url, headers, body, bodyBase64 };
 }

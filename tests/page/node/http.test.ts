@@ -81,6 +81,9 @@ describe('httpFetch inside the shell', () => {
     const sent = Buffer.from(String(args.bodyBase64), 'base64');
     expect(sent.includes(Buffer.from([0, 255, 1]))).toBe(true);
     expect(sent.toString('latin1')).toContain('filename="avatar.jpg"');
+    const read = await new Response(sent, { headers: { 'content-type': type } }).formData();
+    const avatar = read.get('avatar') as File;
+    expect([avatar.name, avatar.type, [...new Uint8Array(await avatar.arrayBuffer())]]).toEqual(['avatar.jpg', 'image/jpeg', [0, 255, 1]]);
     expect(args.body).toBeNull();
     expect([response.status, await response.text()]).toEqual([204, '']);
   });
