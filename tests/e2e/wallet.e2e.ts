@@ -88,6 +88,7 @@ describe('the wallet', SLOW, () => {
     await sheet.getByRole('button', { name: 'Send 2.50 QAV' }).click();
     await expect.poll(() => toast(page)).toMatch(/^Sent 2\.50 QAV \(tx .+\)\.$/);
     await expect.poll(() => centre(page).locator('.balance').textContent()).toBe('97.50 QAV');
+    await expect.poll(() => page.locator('.right-rail .coins .gold').textContent()).toBe('97.50 QAV');
     await expect.poll(() => centre(page).locator('.history-row').first().textContent()).toContain('thanks');
     expect(await centre(page).locator('.history-row .amt').first().textContent()).toBe('\u22122.50 QAV');
     await screenshot(page, 'wallet-view');

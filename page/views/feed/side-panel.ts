@@ -18,6 +18,11 @@ let generation = 0;
 
 const walletAnswers = perLogin(() => new Map<string, { at: number; answer: Promise<WalletInfo> }>());
 
+/** Drops the balances kept for reuse: after coins moved, the next drawing asks the node again. */
+export function forgetBalances(): void {
+  walletAnswers().clear();
+}
+
 function wallet(id: string): Promise<WalletInfo> {
   const answers = walletAnswers();
   const known = answers.get(id);

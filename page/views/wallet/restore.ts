@@ -6,6 +6,7 @@ import { IN_SHELL } from '../../native/flags';
 import { app } from '../../state/app';
 import { el } from '../../ui/dom';
 import { renderSidePanel } from '../../shell/side-panel';
+import { forgetBalances } from '../feed/side-panel';
 import { setStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
 import type { WalletView } from './view';
@@ -39,7 +40,8 @@ export function restoreBox(view: WalletView): HTMLElement {
       passphrase.value = '';
       showToast(importedText(imported.length));
       view.render();
-      void renderSidePanel();
+      forgetBalances();
+    void renderSidePanel();
     } catch (error) {
       if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
     } finally {

@@ -7,6 +7,7 @@ import { app } from '../../state/app';
 import { el } from '../../ui/dom';
 import { formatCoins, parseCents, shortId, toMillis } from '../../ui/format';
 import { renderSidePanel } from '../../shell/side-panel';
+import { forgetBalances } from '../feed/side-panel';
 import { confirmSheet } from '../../ui/sheet';
 import { setStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
@@ -82,6 +83,7 @@ export function sendBox(view: WalletView): HTMLElement {
     for (const field of [to, amount, note]) field.value = '';
     status.textContent = '';
     view.render();
+    forgetBalances();
     void renderSidePanel();
   };
 
