@@ -32,110 +32,127 @@ function showAvatar(avatar: HTMLElement, url: string, user: string): void {
   else fill(avatar, initial(user));
 }
 
-function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElement, signal: AbortSignal): () => void {
-  const { client, state } = app();
-  if (!state.loggedIn) {
-    navigate({ name: 'login', back: { name: 'editprofile' } }, { replace: true });
-    return () => {};
-  }
-  const user = state.user;
-  let photo: Blob | null = null;
-  let preview = '';
-  let loaded: Profile | null = null;
-
-  const avatar = el('div.avatar.big.edit-photo', initial(user));
-  const inputs: Record<Field, HTMLInputElement | HTMLTextAreaElement> = {
+/** The edit form of one opening of the route: the pending photo, its preview and the loaded profile. */
+class ProfileEditor {
+  private photo: Blob | null = null;
+  private preview = '';
+  private loaded: Profile | null = null;
+  private readonly avatar: HTMLElement;
+  private readonly inputs: Record<Field, HTMLInputElement | HTMLTextAreaElement> = {
     first_name: el('input', { placeholder: 'First name', maxlength: 60, autocomplete: 'given-name' }),
     last_name: el('input', { placeholder: 'Last name', maxlength: 60, autocomplete: 'family-name' }),
     bio: el('textarea', { placeholder: 'Tell people about yourself and what you create', maxlength: BIO_LIMIT, rows: 4 }),
   };
-  const counter = el('div.small.muted', { style: 'text-align: right' });
-  const saveButtons = [el('button.btn.small', { type: 'button' }, 'Save'), el('button.btn', { type: 'button' }, 'Save')];
-  const status = el('div.small');
+  private readonly counter = el('div.small.muted', { style: 'text-align: right' });
+  readonly saveButtons = [el('button.btn.small', { type: 'button' }, 'Save'), el('button.btn', { type: 'button' }, 'Save')];
+  private readonly status = el('div.small');
 
-  const typed = () => ({ first_name: inputs.first_name.value, last_name: inputs.last_name.value, bio: inputs.bio.value });
-  const update = () => {
-    counter.textContent = `${inputs.bio.value.length} / ${BIO_LIMIT}`;
-    const allowed = loaded !== null && profileChanged(loaded, typed(), photo !== null);
-    for (const button of saveButtons) button.disabled = !allowed;
-  };
+  constructor(private readonly user: string, private readonly signal: AbortSignal) {
+    this.avatar = el('div.avatar.big.edit-photo', initial(user));
+    for (const input of Object.values(this.inputs)) input.addEventListener('input', () => this.update());
+    for (const button of this.saveButtons) button.addEventListener('click', () => void this.save());
+  }
 
-  const changePhoto = async () => {
+  element(): HTMLElement {
+    return el('div.page.profile-form',
+      el('div.row',
+        this.avatar,
+        el('div',
+          el('button.btn.secondary.small', { type: 'button', onclick: () => void this.changePhoto() }, 'Change photo'),
+          el('div.small.muted', 'A square from the middle of the picture is used.'))),
+      el('label', 'Name'),
+      el('div.row', this.inputs.first_name, this.inputs.last_name),
+      el('label', 'Bio'),
+      this.inputs.bio,
+      this.counter,
+      el('div.small.muted', `@${this.user} can't be changed.`),
+      this.saveButtons[1],
+      this.status);
+  }
+
+  private typed(): Record<Field, string> {
+    return { first_name: this.inputs.first_name.value, last_name: this.inputs.last_name.value, bio: this.inputs.bio.value };
+  }
+
+  update(): void {
+    this.counter.textContent = `${this.inputs.bio.value.length} / ${BIO_LIMIT}`;
+    const allowed = this.loaded !== null && profileChanged(this.loaded, this.typed(), this.photo !== null);
+    for (const button of this.saveButtons) button.disabled = !allowed;
+  }
+
+  load(): void {
+    const client = app().client;
+    client.me(this.signal).then(
+      (profile) => {
+        if (this.signal.aborted) return;
+        this.loaded = profile;
+        for (const field of FIELDS) this.inputs[field].value = profile?.[field] ?? '';
+        if (!this.photo) showAvatar(this.avatar, client.media(profile?.avatar), this.user);
+        this.update();
+      },
+      (error: unknown) => {
+        if (!this.signal.aborted) setStatus(this.status, `Couldn't load your profile: ${errorText(error)}`, 'error');
+      },
+    );
+  }
+
+  private async changePhoto(): Promise<void> {
     try {
       const picked = await pickPhoto();
-      if (!picked || signal.aborted) return;
+      if (!picked || this.signal.aborted) return;
       const prepared = await photoFromFile(picked);
-      if (signal.aborted) return;
-      photo = prepared;
-      if (preview) URL.revokeObjectURL(preview);
-      preview = URL.createObjectURL(prepared);
-      showAvatar(avatar, preview, user);
-      update();
+      if (this.signal.aborted) return;
+      this.photo = prepared;
+      if (this.preview) URL.revokeObjectURL(this.preview);
+      this.preview = URL.createObjectURL(prepared);
+      showAvatar(this.avatar, this.preview, this.user);
+      this.update();
     } catch (error) {
-      if (!signal.aborted) showToast(errorText(error), true);
+      if (!this.signal.aborted) showToast(errorText(error), true);
     }
-  };
+  }
 
-  const save = async () => {
-    if (!loaded) return;
-    for (const button of saveButtons) button.disabled = true;
-    setStatus(status, 'Saving…', 'muted');
+  private async save(): Promise<void> {
+    if (!this.loaded) return;
+    const client = app().client;
+    for (const button of this.saveButtons) button.disabled = true;
+    setStatus(this.status, 'Saving…', 'muted');
     try {
-      if (photo) {
-        await client.uploadAvatar(photo, 'avatar.jpg');
-        photo = null;
+      if (this.photo) {
+        await client.uploadAvatar(this.photo, 'avatar.jpg');
+        this.photo = null;
       }
-      const fields = typed();
-      loaded = (await client.updateProfile({
+      const fields = this.typed();
+      this.loaded = (await client.updateProfile({
         first_name: fields.first_name.trim(), last_name: fields.last_name.trim(), bio: fields.bio.trim(),
-      })) ?? loaded;
+      })) ?? this.loaded;
       // The user may have gone elsewhere meanwhile: the save is done, but they stay where they are.
-      if (signal.aborted) return;
+      if (this.signal.aborted) return;
       showToast('Profile saved');
       navigate({ name: 'feed', src: 'mine' }, { replace: true });
     } catch (error) {
-      if (signal.aborted) return;
-      setStatus(status, errorText(error), 'error');
-      update();
+      if (this.signal.aborted) return;
+      setStatus(this.status, errorText(error), 'error');
+      this.update();
     }
-  };
+  }
 
-  for (const input of Object.values(inputs)) input.addEventListener('input', update);
-  for (const button of saveButtons) button.addEventListener('click', () => void save());
-  fill(screen,
-    pageHead('Edit profile', saveButtons[0]),
-    el('div.page.profile-form',
-      el('div.row',
-        avatar,
-        el('div',
-          el('button.btn.secondary.small', { type: 'button', onclick: () => void changePhoto() }, 'Change photo'),
-          el('div.small.muted', 'A square from the middle of the picture is used.'))),
-      el('label', 'Name'),
-      el('div.row', inputs.first_name, inputs.last_name),
-      el('label', 'Bio'),
-      inputs.bio,
-      counter,
-      el('div.small.muted', `@${user} can't be changed.`),
-      saveButtons[1],
-      status));
-  update();
+  dispose(): void {
+    if (this.preview) URL.revokeObjectURL(this.preview);
+  }
+}
 
-  client.me(signal).then(
-    (profile) => {
-      if (signal.aborted) return;
-      loaded = profile;
-      for (const field of FIELDS) inputs[field].value = profile?.[field] ?? '';
-      if (!photo) showAvatar(avatar, client.media(profile?.avatar), user);
-      update();
-    },
-    (error: unknown) => {
-      if (!signal.aborted) setStatus(status, `Couldn't load your profile: ${errorText(error)}`, 'error');
-    },
-  );
-
-  return () => {
-    if (preview) URL.revokeObjectURL(preview);
-  };
+function renderEditProfile(_route: RouteOf<'editprofile'>, screen: HTMLDivElement, signal: AbortSignal): () => void {
+  const state = app().state;
+  if (!state.loggedIn) {
+    navigate({ name: 'login', back: { name: 'editprofile' } }, { replace: true });
+    return () => {};
+  }
+  const editor = new ProfileEditor(state.user, signal);
+  fill(screen, pageHead('Edit profile', editor.saveButtons[0]), editor.element());
+  editor.update();
+  editor.load();
+  return () => editor.dispose();
 }
 
 registerRoute('editprofile', renderEditProfile);
