@@ -32,6 +32,11 @@ export interface Transfer {
   note: string;
   /** When it was first sent, by this computer's clock. */
   startedAt: number;
+  /**
+   * The like transactions the history held before the first attempt (an equal tip sent a minute
+   * earlier must not be taken for this one); null when the history could not be read then.
+   */
+  before: ReadonlySet<string> | null;
 }
 
 /** What is wrong with the form, checked in the order the user reads it; null when it may be sent. */
@@ -45,13 +50,33 @@ export function sendProblem(recipient: string, selected: string, cents: number |
 const sameTransfer = (a: Transfer, b: Transfer) =>
   a.sender === b.sender && a.recipient === b.recipient && a.cents === b.cents && a.note === b.note;
 
-/** The transaction in a history that is this transfer, made no earlier than it was first sent. */
+const txKey = (tx: Transaction) => String(tx.tx_hash || tx.id || JSON.stringify(tx));
+
+const isLike = (tx: Transaction, transfer: Transfer) =>
+  tx.sender === transfer.sender && tx.recipient === transfer.recipient && txCents(tx) === transfer.cents
+  && (typeof tx.reason === 'string' ? tx.reason : '') === transfer.note;
+
+/**
+ * The transaction in a history that is this transfer: one like it that was not there before the
+ * first attempt or, when that is not known, made no earlier than the first attempt.
+ */
 export function findTransfer(history: readonly Transaction[], transfer: Transfer): Transaction | undefined {
   return history.find((tx) => {
+    if (!isLike(tx, transfer)) return false;
+    if (transfer.before !== null) return !transfer.before.has(txKey(tx));
     const at = typeof tx.timestamp === 'string' || typeof tx.timestamp === 'number' ? toMillis(tx.timestamp) : NaN;
-    return tx.sender === transfer.sender && tx.recipient === transfer.recipient && txCents(tx) === transfer.cents
-      && (typeof tx.reason === 'string' ? tx.reason : '') === transfer.note && at >= transfer.startedAt - CLOCK_SKEW_MS;
+    return at >= transfer.startedAt - CLOCK_SKEW_MS;
   });
+}
+
+/** The like transactions already in the history, or null when it cannot be read. */
+async function likeBefore(transfer: Transfer, signal: AbortSignal): Promise<ReadonlySet<string> | null> {
+  try {
+    const history = await app().client.history(transfer.sender, signal);
+    return new Set(history.filter((tx) => isLike(tx, transfer)).map(txKey));
+  } catch {
+    return null;
+  }
 }
 
 // True when a failure leaves open whether the node made the transfer: no answer reached us.
@@ -103,20 +128,23 @@ export function sendBox(view: WalletView): HTMLElement {
   const send = async () => {
     const cents = parseCents(amount.value);
     const transfer: Transfer = {
-      sender: view.selected, recipient: to.value.trim(), cents: cents ?? 0, note: note.value.trim(), startedAt: Date.now(),
+      sender: view.selected, recipient: to.value.trim(), cents: cents ?? 0, note: note.value.trim(), startedAt: Date.now(), before: null,
     };
     const problem = sendProblem(transfer.recipient, transfer.sender, cents);
     if (problem) return setStatus(status, problem, 'error');
     button.disabled = true;
     try {
-      if (unsure && sameTransfer(unsure, transfer)) {
-        if (await settleUnsure(unsure)) return;
-        transfer.startedAt = unsure.startedAt;
+      const retry = unsure && sameTransfer(unsure, transfer) ? unsure : null;
+      if (retry) {
+        if (await settleUnsure(retry)) return;
+        Object.assign(transfer, { startedAt: retry.startedAt, before: retry.before });
       }
       if (view.signal.aborted) return;
       status.textContent = '';
       if (!(await confirmSheet('Send QAV?', confirmMessage(transfer.cents, transfer.recipient, transfer.note), `Send ${formatCoins(transfer.cents)}`))) return;
       setStatus(status, `Sending ${formatCoins(transfer.cents)}…`, 'muted');
+      if (!retry) transfer.before = await likeBefore(transfer, view.signal);
+      if (view.signal.aborted) return;
       await transferOnce(transfer);
     } catch {
       // Shown in the status line where it happened.

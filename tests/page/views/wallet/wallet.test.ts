@@ -72,9 +72,9 @@ describe('send checks', () => {
 
 describe('a transfer without an answer', () => {
   /** A node that makes every transfer, loses the answer to the first `lost`, and hides them from the first `hiddenLooks` history reads after a transfer. */
-  function ledger(lost: number, hiddenLooks = 0) {
+  function ledger(lost: number, hiddenLooks = 0, earlier: object[] = []) {
     const made: NodeRequest[] = [];
-    const history: object[] = [];
+    const history: object[] = [...earlier];
     let looks = 0;
     node.answer((request) => {
       if (request.key === 'POST /transactions/create') {
@@ -82,7 +82,7 @@ describe('a transfer without an answer', () => {
         history.unshift(tx({ id: `t${made.length}`, tx_hash: `hash${made.length}` }));
         return made.length <= lost ? new TypeError('timed out') : { tx_hash: `hash${made.length}` };
       }
-      if (request.key === 'GET /transactions/history') return { transactions: made.length > 0 && ++looks <= hiddenLooks ? [] : history };
+      if (request.key === 'GET /transactions/history') return { transactions: made.length > 0 && ++looks <= hiddenLooks ? earlier : history };
       return { id: 'w-ann', balance_cents: 1000 };
     });
     return made;
@@ -115,6 +115,15 @@ describe('a transfer without an answer', () => {
     expect(document.querySelector('.sheet')).toBeNull();
     expect(made).toHaveLength(1);
     expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it('an equal transfer made earlier is not taken for the one whose answer was lost', async () => {
+    wallets('w-ann');
+    ledger(1, 1, [tx({ id: 't0', tx_hash: 'earlier' })]);
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    expect(box('.send .status').textContent).toBe(NO_ANSWER_FOUND);
+    expect(node.toast()).not.toMatch(/^Sent/);
   });
 
   it('a different transfer after a lost answer is sent as usual', async () => {
