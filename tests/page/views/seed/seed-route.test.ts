@@ -6,7 +6,7 @@ import '../../../../page/views/seed/index';
 import type { Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
 import { showRoute } from '../../../../page/shell/navigation';
-import { isFollowing, onSeedChange } from '../../../../page/social';
+import { isFollowing, onSeedChange, setFollowing, toggleLike } from '../../../../page/social';
 import { app } from '../../../../page/state/app';
 import { NOT_ON_NODE } from '../../../../page/views/seed/index';
 
@@ -30,6 +30,7 @@ function node(status = 200) {
 }
 
 const centre = () => document.querySelector('.centre')!;
+const followButton = () => centre().querySelector('button.follow');
 const likeButton = () => [...centre().querySelectorAll('button')].find((b) => /Like/.test(b.textContent ?? ''));
 
 beforeEach(async () => {
@@ -67,6 +68,40 @@ describe('the seed page', () => {
     stop();
     expect([held.views, held.liked]).toEqual([9, true]);
     expect(centre().textContent).toContain('9 views');
+  });
+
+  it('takes this viewer\'s like from the node over a record fetched before the login', async () => {
+    node();
+    // The card's record, handed on by "Log in to watch the full clip" while nobody was logged in.
+    const held = record({ liked: false, following: false });
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(likeButton()?.textContent).toBe('♥ Liked'));
+    expect(isFollowing('bob')).toBe(true);
+    expect(followButton()?.textContent).toBe('Following');
+  });
+
+  it('keeps a like still being sent over a node copy that predates it', async () => {
+    node();
+    let answerLike: (value: unknown) => void = () => {};
+    vi.spyOn(client, 'like').mockReturnValue(new Promise((resolve) => (answerLike = resolve)) as never);
+    (client as unknown as { fetch: unknown }).fetch = async () =>
+      new Response(JSON.stringify(record({ views: 9, liked: true })), { status: 200 });
+    const held = record({ liked: true });
+    const liking = toggleLike(held);
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(held.views).toBe(9));
+    expect(held.liked).toBe(false);
+    answerLike({ liked: false, like_count: 3 });
+    await liking;
+  });
+
+  it('keeps a follow the user made over an older record saying otherwise', async () => {
+    node();
+    vi.spyOn(client, 'follow').mockResolvedValue({ followers: 1 });
+    await setFollowing('bob', true);
+    showRoute({ name: 'seed', id: 's1', seed: record({ following: false }) });
+    expect(followButton()?.textContent).toBe('Following');
+    expect(isFollowing('bob')).toBe(true);
   });
 
   it('logged out, drops what the node says about "the viewer" instead of merging it', async () => {
