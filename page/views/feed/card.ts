@@ -48,8 +48,9 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
   });
   const life = new AbortController();
   const disposers: Disposer[] = [];
-  // One comment box for the card's life: a redraw puts the same box back, open or not.
-  const comments = el('div.inline-comments.hidden');
+  // One comment box for the card's life: a redraw puts the same box back, open or not. Clicks in
+  // it (into the field, on a comment) are the box's own, not a way into the seed.
+  const comments = el('div.inline-comments.no-open.hidden');
   const toggleComments = () => {
     const opening = comments.classList.contains('hidden');
     comments.classList.toggle('hidden', !opening);

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeError } from '../../../../page/node/errors';
 import type { PlayLinks, Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
-import { goHome, showRoute } from '../../../../page/shell/navigation';
+import { currentRoute, goHome, showRoute } from '../../../../page/shell/navigation';
 import { watchedSeedCount } from '../../../../page/social/seed-events';
 import { app } from '../../../../page/state/app';
 import { playerCount } from '../../../../page/ui/players';
@@ -160,5 +160,21 @@ describe('card texts', () => {
     expect(texts('article.card .repost')).toEqual(['Repost of @amy. Credit goes to the original.']);
     expect(texts('article.card .badge.exclusive')).toEqual(['★ Exclusive to the QAV Network']);
     expect(texts('article.card a.small')).toEqual(['· Edited']);
+  });
+});
+
+describe('the comment box of a card', () => {
+  it('takes clicks into its field and on its comments without opening the seed', async () => {
+    vi.spyOn(client, 'feed').mockResolvedValue([seed('c', 'cat', { title: 'Talk', content_type: 'text/plain', description: 'Talk' })]);
+    vi.spyOn(client, 'comments').mockResolvedValue([{ owner: 'dan', text: 'Nice one', created_at: 1_700_000_000 }] as never);
+    goHome();
+    await flush();
+    click('article.card .actions .comments');
+    await flush();
+    click('article.card .inline-comments input');
+    click('article.card .inline-comments .comment .text');
+    expect(currentRoute().name).toBe('feed');
+    click('article.card .text');
+    expect(currentRoute().name).toBe('seed');
   });
 });
