@@ -67,7 +67,11 @@ function handleLine(seed: Seed): HTMLElement {
   return handle;
 }
 
-function author(seed: Seed, disposers: (() => void)[]): HTMLElement {
+function author(seed: Seed, disposers: (() => void)[], signal: AbortSignal): HTMLElement {
+  // A report or block is answered after its sheet closed: the user may have gone elsewhere since.
+  const leave = () => {
+    if (!signal.aborted) goBack();
+  };
   const handle = handleLine(seed);
   // An edit made here marks the post as edited at once.
   disposers.push(onSeedChange(seed.id, () => handle.replaceChildren(...handleLine(seed).childNodes)));
@@ -77,7 +81,7 @@ function author(seed: Seed, disposers: (() => void)[]): HTMLElement {
     avatar,
     el('div.who', link(seed.owner, () => openProfile(seed.owner), '.name'), handle),
     followButton(seed.owner, disposers),
-    el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, goBack) }, '•••'));
+    el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
 }
 
 /** The text under the title: an exclusive text seed's comes from its play links. */
@@ -123,7 +127,7 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
   };
   redraw();
   fill(body,
-    author(seed, disposers),
+    author(seed, disposers, pageSignal),
     seed.repost_of ? el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`) : null,
     seed.exclusive ? el('span.badge.exclusive', EXCLUSIVE_BADGE) : null,
     !hideTitle && seed.title ? el('h1.title', seed.title) : null,

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../../../../page/views/seed/index';
 import type { Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
-import { showRoute } from '../../../../page/shell/navigation';
+import { navigate, showRoute } from '../../../../page/shell/navigation';
 import { isFollowing, onSeedChange, setFollowing, toggleLike } from '../../../../page/social';
 import { app } from '../../../../page/state/app';
 import { NOT_ON_NODE } from '../../../../page/views/seed/index';
@@ -120,5 +120,25 @@ describe('the seed page', () => {
     node(404);
     showRoute({ name: 'seed', id: 's1', seed: held });
     await vi.waitFor(() => expect(centre().textContent).toContain(text));
+  });
+});
+
+describe('the seed page\'s menu', () => {
+  it('does not go back from the view the user moved on to while a report was being sent', async () => {
+    node();
+    let accept: () => void = () => {};
+    vi.spyOn(client, 'report').mockReturnValue(new Promise<void>((resolve) => (accept = resolve)));
+    showRoute({ name: 'seed', id: 's1', seed: record() });
+    centre().querySelector<HTMLElement>('.more')!.click();
+    await vi.waitFor(() => document.querySelector<HTMLElement>('.sheet button')!.click());
+    await vi.waitFor(() => expect(document.querySelector('.sheet h3')?.textContent).toBe('Why are you reporting this post?'));
+    document.querySelector<HTMLElement>('.sheet button')!.click();
+    await vi.waitFor(() => expect(client.report).toHaveBeenCalled());
+    const back = vi.spyOn(window.history, 'back');
+    vi.spyOn(client, 'seed').mockReturnValue(new Promise(() => {}));
+    navigate({ name: 'seed', id: 's2', seed: record({ id: 's2' }) });
+    accept();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(back).not.toHaveBeenCalled();
   });
 });
