@@ -13,7 +13,7 @@ import { formatBytes, timeAgo } from '../../ui/format';
 import { showToast } from '../../ui/toast';
 import { goBack, openProfile } from '../../shell/navigation';
 import { followButton, noteFollowing, onSeedChange, shareOnX, toggleBookmark, toggleLike } from '../../social';
-import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, goldLink, lockedPrompt, playLinks, type Access } from './access';
+import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, goldLink, lockedPrompt, openToViewer, playLinks, type Access } from './access';
 import { renderComments } from './comments';
 import { openEditHistory } from './edit-history';
 import { mediaHost } from './media';
@@ -141,7 +141,12 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
     redraw();
     if (!seed.exclusive) text.textContent = (seed.description ?? '').trim() || (kind === 'text' ? '' : 'No description.');
   }));
-  if (kind === 'text' || kind === 'image') disposers.push(watchDwell(kind === 'text' ? text : host ?? text, seed, 2000, true));
+  if (kind === 'text' || kind === 'image') {
+    const watched = kind === 'text' ? text : host ?? text;
+    void openToViewer(seed, access).then((open) => {
+      if (open && !signal.aborted) disposers.push(watchDwell(watched, seed, 2000, true));
+    });
+  }
   renderComments(comments, seed, signal);
   return {
     dispose() {

@@ -133,6 +133,43 @@ describe('players in cards', () => {
     expect([texts('article.card .tag')[0], document.querySelector('article.card .overlay')?.getAttribute('title')]).toEqual([tag, title]);
   });
 
+  it('a teaser is a preview: playing it reports no view', async () => {
+    state.verified = false;
+    state.phoneRequired = true;
+    const played = vi.spyOn(client, 'played').mockResolvedValue({});
+    vi.spyOn(client, 'feed').mockResolvedValue([video('t', { exclusive: true, full: undefined, teaser: '/teasers/t.mp4' })]);
+    goHome();
+    await flush();
+    click('article.card .overlay');
+    await flush();
+    const players = document.querySelectorAll('article.card video');
+    Object.defineProperty(players[0], 'currentTime', { value: 5 });
+    players[0]!.dispatchEvent(new Event('timeupdate'));
+    await flush();
+    expect(played).not.toHaveBeenCalled();
+  });
+
+  it('a double click on an exclusive card asks for its play links once and builds one player', async () => {
+    let give: (links: PlayLinks) => void = () => {};
+    const play = vi.spyOn(client, 'play').mockReturnValue(new Promise((resolve) => { give = resolve; }));
+    vi.spyOn(client, 'feed').mockResolvedValue([video('d', { exclusive: true, full: undefined })]);
+    const before = playerCount();
+    goHome();
+    await flush();
+    click('article.card .overlay');
+    click('article.card .overlay');
+    give({ full: '/media/d.mp4' });
+    await flush();
+    expect([play.mock.calls.length, document.querySelectorAll('article.card video').length, playerCount()]).toEqual([1, 1, before + 1]);
+  });
+
+  it('an exclusive audio card has no player: the record carries no file to play', async () => {
+    vi.spyOn(client, 'feed').mockResolvedValue([seed('a', 'amy', { exclusive: true, content_type: 'audio/mpeg', thumb: '/thumbs/a.jpg' })]);
+    goHome();
+    await flush();
+    expect([document.querySelectorAll('article.card audio').length, texts('article.card a.gold')]).toEqual([0, ['Read the full post →']]);
+  });
+
   it('an exclusive video without a teaser says so instead of playing', async () => {
     vi.spyOn(client, 'play').mockRejectedValue(new NodeError(403, 'Verify your phone.'));
     vi.spyOn(client, 'feed').mockResolvedValue([video('n', { exclusive: true, full: undefined })]);
