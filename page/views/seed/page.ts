@@ -13,7 +13,7 @@ import { formatBytes, timeAgo } from '../../ui/format';
 import { showToast } from '../../ui/toast';
 import { goBack, openProfile } from '../../shell/navigation';
 import { followButton, noteFollowing, onSeedChange, shareOnX, toggleBookmark, toggleLike } from '../../social';
-import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, goldLink, lockedPrompt, openToViewer, playLinks, type Access } from './access';
+import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, cachedPlayLinks, goldLink, lockedPrompt, openToViewer, playLinks, type Access } from './access';
 import { renderComments } from './comments';
 import { openEditHistory } from './edit-history';
 import { mediaHost } from './media';
@@ -84,11 +84,14 @@ function author(seed: Seed, disposers: (() => void)[], signal: AbortSignal): HTM
     el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
 }
 
+function descriptionText(seed: Seed, kind: SeedKind): string {
+  return (seed.description ?? '').trim() || (kind === 'text' ? '' : 'No description.');
+}
+
 /** The text under the title: an exclusive text seed's comes from its play links. */
 function bodyText(seed: Seed, kind: SeedKind, access: Access, box: HTMLElement, signal: AbortSignal, rerender: () => void): void {
   if (!(seed.exclusive && kind === 'text')) {
-    const text = (seed.description ?? '').trim();
-    box.textContent = text || (kind === 'text' ? '' : 'No description.');
+    box.textContent = descriptionText(seed, kind);
     return;
   }
   if (access === 'login' || access === 'verify') return;
@@ -113,7 +116,14 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
   noteFollowing(seed.owner, seed.following);
   const kind = mediaKind(seed);
   const access = accessFor(seed);
-  const hideTitle = kind === 'text' && seed.title === firstLine(seed.description ?? '');
+  const title = el('h1.title');
+  const drawTitle = () => {
+    // A text seed whose title is its first line shows that line once, in the text.
+    const hidden = !seed.title || (kind === 'text' && seed.title === firstLine(seed.description ?? ''));
+    title.textContent = seed.title ?? '';
+    title.classList.toggle('hidden', hidden);
+  };
+  drawTitle();
   const text = el(kind === 'text' ? 'div.text.big' : 'div.text');
   bodyText(seed, kind, access, text, signal, rerender);
   const host = mediaHost({ seed, kind, access, signal, disposers, rerender });
@@ -130,16 +140,20 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
     author(seed, disposers, pageSignal),
     seed.repost_of ? el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`) : null,
     seed.exclusive ? el('span.badge.exclusive', EXCLUSIVE_BADGE) : null,
-    !hideTitle && seed.title ? el('h1.title', seed.title) : null,
+    title,
     kind === 'text' ? [text, host] : [host, text],
     prompt ? goldLink(prompt, access, { name: 'seed', id: seed.id }, VERIFY_TO_SEE) : null,
     stats,
     row,
     el('h3.comments-head', 'Comments'),
     comments);
+  // An edit made here shows at once: the title, and the text (an exclusive text's is in its links).
   disposers.push(onSeedChange(seed.id, () => {
     redraw();
-    if (!seed.exclusive) text.textContent = (seed.description ?? '').trim() || (kind === 'text' ? '' : 'No description.');
+    drawTitle();
+    const links = cachedPlayLinks(seed.id);
+    if (!seed.exclusive) text.textContent = descriptionText(seed, kind);
+    else if (kind === 'text' && links) text.textContent = links.text ?? '';
   }));
   if (kind === 'text' || kind === 'image') {
     const watched = kind === 'text' ? text : host ?? text;

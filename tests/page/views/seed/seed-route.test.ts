@@ -6,7 +6,7 @@ import '../../../../page/views/seed/index';
 import type { Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
 import { navigate, showRoute } from '../../../../page/shell/navigation';
-import { isFollowing, onSeedChange, setFollowing, toggleLike } from '../../../../page/social';
+import { isFollowing, onSeedChange, seedChanged, setFollowing, toggleLike } from '../../../../page/social';
 import { app } from '../../../../page/state/app';
 import { NOT_ON_NODE } from '../../../../page/views/seed/index';
 
@@ -102,6 +102,22 @@ describe('the seed page', () => {
     showRoute({ name: 'seed', id: 's1', seed: record({ following: false }) });
     expect(followButton()?.textContent).toBe('Following');
     expect(isFollowing('bob')).toBe(true);
+  });
+
+  it.each<[string, Partial<Seed>, string]>([
+    ['a public seed', {}, 'New text'],
+    ['an exclusive text, whose text is in its play links', { exclusive: true, description: '' }, 'New text'],
+  ])('after an edit, %s shows its new title and text', async (_case, fields, text) => {
+    node();
+    vi.spyOn(client, 'play').mockResolvedValue({ text: 'Old text' });
+    const held = record({ title: 'Old title', description: 'Old text', ...fields });
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(centre().querySelector('.text')?.textContent).toBe('Old text'));
+    held.title = 'New title';
+    if (held.exclusive) state.playCache.get('s1')!.links.text = 'New text';
+    else held.description = 'New text';
+    seedChanged(held);
+    expect([centre().querySelector('h1.title')?.textContent, centre().querySelector('.text')?.textContent]).toEqual(['New title', text]);
   });
 
   it('logged out, drops what the node says about "the viewer" instead of merging it', async () => {
