@@ -1,10 +1,10 @@
 // A seed as a card in a feed: its creator, text, media and actions, with a comment box that opens
 // under it. The card redraws when its seed changes; its media keeps playing through a redraw.
 import { firstLine, mediaKind } from '../../node/seed';
-import type { NodeTime, Seed } from '../../node/types';
+import type { Seed } from '../../node/types';
 import { avatarBadge } from '../../ui/avatar';
 import { el } from '../../ui/dom';
-import { timeAgo } from '../../ui/format';
+import { handleText } from '../../ui/format';
 import { navigate, openProfile } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
@@ -26,12 +26,6 @@ export interface Card {
 const OWN_CLICKS = 'button, a, video, audio, canvas, .no-open';
 /** Media that a redraw would stop. */
 const LIVE_MEDIA = 'video, audio, canvas';
-
-/** "@owner · 5m", or "@owner" when the time is unknown. */
-function handleText(owner: string, time: NodeTime | undefined): string {
-  const ago = timeAgo(time);
-  return ago ? `@${owner} · ${ago}` : `@${owner}`;
-}
 
 function runAll(disposers: Disposer[]): void {
   for (const dispose of disposers.splice(0)) dispose();

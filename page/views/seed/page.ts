@@ -9,7 +9,7 @@ import { avatarBadge } from '../../ui/avatar';
 import { copyText } from '../../ui/clipboard';
 import { el, fill } from '../../ui/dom';
 import { openExternal } from '../../ui/external';
-import { formatBytes, timeAgo } from '../../ui/format';
+import { formatBytes, handleText } from '../../ui/format';
 import { showToast } from '../../ui/toast';
 import { goBack, openProfile } from '../../shell/navigation';
 import { followButton, noteFollowing, onSeedChange, shareOnX, toggleBookmark, toggleLike } from '../../social';
@@ -62,7 +62,7 @@ function buttons(seed: Seed, kind: SeedKind): HTMLElement[] {
 
 /** "@owner · 3h", and " · Edited" (opening the history) once the seed was edited. */
 function handleLine(seed: Seed): HTMLElement {
-  const handle = el('div.small.muted.handle', `@${seed.owner} · ${timeAgo(seed.created_at)}`);
+  const handle = el('div.small.muted.handle', handleText(seed.owner, seed.created_at));
   if (seed.edited_at) handle.append(link(' · Edited', () => void openEditHistory(seed), '.muted'));
   return handle;
 }
