@@ -24,8 +24,16 @@ export interface Card {
 
 /** A click on these (or inside them) is theirs; anywhere else on a card opens the seed. */
 const OWN_CLICKS = 'button, a, video, audio, canvas, .no-open';
-/** Media that a redraw would stop. */
-const LIVE_MEDIA = 'video, audio, canvas';
+/**
+ * Whether the card's media is in use, so that a redraw would stop it: a live 3D view, or a player
+ * that plays or was played. An audio player nobody started is drawn again like the rest.
+ */
+function mediaInUse(card: HTMLElement): boolean {
+  const media = card.querySelector('.media');
+  if (!media) return false;
+  if (media.querySelector('canvas')) return true;
+  return [...media.querySelectorAll<HTMLMediaElement>('video, audio')].some((player) => !player.paused || player.currentTime > 0);
+}
 
 function runAll(disposers: Disposer[]): void {
   for (const dispose of disposers.splice(0)) dispose();
@@ -85,7 +93,7 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
   // The ad is watched over the card's whole life, not per drawing: a like must not restart it.
   const stopAdWatch = ad?.token ? watchAdView(card, ad.token) : null;
   const stopListening = onSeedChange(seed.id, () => {
-    if (card.querySelector('.media')?.querySelector(LIVE_MEDIA)) {
+    if (mediaInUse(card)) {
       card.querySelector('div.actions')?.replaceWith(actionBar(seed, toggleComments));
       return;
     }

@@ -6,7 +6,7 @@ import { NodeError } from '../../../../page/node/errors';
 import type { PlayLinks, Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
 import { currentRoute, goHome, showRoute } from '../../../../page/shell/navigation';
-import { watchedSeedCount } from '../../../../page/social/seed-events';
+import { seedChanged, watchedSeedCount } from '../../../../page/social/seed-events';
 import { app } from '../../../../page/state/app';
 import { playerCount } from '../../../../page/ui/players';
 import '../../../../page/views/feed';
@@ -115,7 +115,8 @@ describe('players in cards', () => {
     await flush();
     click('article.card .overlay');
     await flush();
-    const player = document.querySelector('article.card video');
+    const player = document.querySelector('article.card video')!;
+    Object.defineProperty(player, 'paused', { value: false });
     click('article.card .like');
     await flush();
     expect(document.querySelector('article.card video')).toBe(player);
@@ -131,6 +132,16 @@ describe('players in cards', () => {
     goHome();
     await flush();
     expect([texts('article.card .tag')[0], document.querySelector('article.card .overlay')?.getAttribute('title')]).toEqual([tag, title]);
+  });
+
+  it('an audio card nobody played is drawn again after an edit, showing the new title', async () => {
+    const tune = seed('a', 'amy', { title: 'Old', content_type: 'audio/mpeg', full: '/media/a.mp3' });
+    vi.spyOn(client, 'feed').mockResolvedValue([tune]);
+    goHome();
+    await flush();
+    tune.title = 'New';
+    seedChanged(tune);
+    expect(texts('article.card h3')).toEqual(['New']);
   });
 
   it('a teaser is a preview: playing it reports no view', async () => {
