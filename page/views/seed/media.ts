@@ -171,7 +171,8 @@ export function mediaHost(ctx: MediaContext): HTMLElement | null {
     case '3d': {
       const box = el('div.media.model');
       modelBox(ctx, box);
-      after.textContent = MODEL_HINT;
+      // A locked model shows only its thumbnail: there is nothing to orbit.
+      if (!locked(ctx)) after.textContent = MODEL_HINT;
       return el('div', box, after);
     }
     case 'video': {

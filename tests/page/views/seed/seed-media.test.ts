@@ -87,6 +87,17 @@ describe('an exclusive seed the viewer may open', () => {
   });
 });
 
+describe('a locked exclusive model', () => {
+  it('shows its thumbnail with no orbit hint and loads nothing', async () => {
+    state.clear();
+    const model = exclusive({ content_type: 'model/gltf-binary', thumb: '/thumbs/m.jpg' });
+    showRoute({ name: 'seed', id: model.id, seed: model });
+    await flush();
+    expect(centre().querySelector('.media.model img')?.getAttribute('src')).toBe('http://127.0.0.1:8100/thumbs/m.jpg');
+    expect([centre().querySelector('.hint')?.textContent, loaded]).toEqual(['', []]);
+  });
+});
+
 describe('what counts as a view', () => {
   it.each<[string, boolean, Partial<Seed>, () => void]>([
     ['a text the unverified user cannot read', false, { content_type: 'text/plain' }, () => { state.verified = false; state.phoneRequired = true; }],
