@@ -10,15 +10,28 @@ import { perLogin } from './per-login';
 
 /** Lower-cased user name to "the logged-in user follows them"; emptied when the login changes. */
 const followState = perLogin(() => new Map<string, boolean>());
+/**
+ * Names this login followed or unfollowed here. What the user did wins over any record: a seed
+ * fetched before the click still says the old thing and must not turn the buttons back.
+ */
+const setByUser = perLogin(() => new Set<string>());
 const followListeners = new Set<() => void>();
 
 function notifyFollowers(): void {
   for (const listener of [...followListeners]) listener();
 }
 
-/** Records what the node said about following the user; an answer without the flag changes nothing. */
+/**
+ * Records what the node said about following the user; an answer without the flag, or about a
+ * name the user followed or unfollowed in this login, changes nothing.
+ */
 export function noteFollowing(name: string, flag: boolean | undefined): void {
-  if (typeof flag === 'boolean') followState().set(name.toLowerCase(), flag);
+  const key = name.toLowerCase();
+  if (typeof flag !== 'boolean' || setByUser().has(key)) return;
+  const follows = followState();
+  if (follows.get(key) === flag) return;
+  follows.set(key, flag);
+  notifyFollowers();
 }
 
 export function isFollowing(name: string): boolean {
@@ -35,9 +48,12 @@ export async function setFollowing(name: string, wanted: boolean): Promise<{ fol
   const { client, state } = app();
   const login = state.loginSignal;
   const follows = followState();
+  const mine = setByUser();
   const key = name.toLowerCase();
   const old = follows.get(key);
+  const oldMine = mine.has(key);
   follows.set(key, wanted);
+  mine.add(key);
   notifyFollowers();
   try {
     const answer = wanted ? await client.follow(name) : await client.unfollow(name);
@@ -47,6 +63,7 @@ export async function setFollowing(name: string, wanted: boolean): Promise<{ fol
     if (login.aborted) return null;
     if (old === undefined) follows.delete(key);
     else follows.set(key, old);
+    if (!oldMine) mine.delete(key);
     notifyFollowers();
     showToast(errorText(error));
     return null;

@@ -9,6 +9,11 @@ import { seedChanged } from './seed-events';
 /** Keys "like:{id}" and "mark:{id}" of this login's requests under way. */
 const inFlight = perLogin(() => new Set<string>());
 
+/** Whether this login's like ('like') or bookmark ('mark') of the seed is being sent. */
+export function toggleUnderWay(key: 'like' | 'mark', id: string): boolean {
+  return inFlight().has(`${key}:${id}`);
+}
+
 interface Toggle<A> {
   key: 'like' | 'mark';
   loginHint: string;

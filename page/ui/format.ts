@@ -27,6 +27,12 @@ export function timeAgo(t: number | string | null | undefined, now = Date.now())
   return new Date(millis).toLocaleDateString(undefined, options);
 }
 
+/** "@owner · 5m", or "@owner" when the time is unknown. */
+export function handleText(owner: string, t: number | string | null | undefined): string {
+  const ago = timeAgo(t);
+  return ago ? `@${owner} · ${ago}` : `@${owner}`;
+}
+
 /** The date in the user's locale ("Dec 16, 2026"), or empty when missing or unreadable. */
 export function formatDate(t: number | string | null | undefined): string {
   if (t === null || t === undefined || t === '') return '';

@@ -1,7 +1,7 @@
 // Model views for hosts that may scroll past by the dozen (feed cards): a host's view is made when
 // it comes within 300 px of the screen, at most four live at once, and a view that stayed away for
-// 1.5 s is disposed, the card falling back to its thumbnail. A host whose model failed is never
-// tried again while it stays registered.
+// 1.5 s is disposed, the card falling back to its thumbnail. A model that failed is not tried
+// again until the screen is left: a card drawn again (after a like) gets the failure at once.
 
 /** What the pool needs of a view. */
 export interface PoolView {
@@ -50,6 +50,8 @@ function placeholders(host: HTMLElement): Element[] {
 export class LazyPool {
   /** Registration order is the eviction order. */
   private readonly entries = new Map<HTMLElement, Entry>();
+  /** Model addresses that failed, with what went wrong; forgotten when a sweep finds the screen left. */
+  private readonly failures = new Map<string, string>();
   private watcher: Watcher | null = null;
 
   constructor(
@@ -60,7 +62,9 @@ export class LazyPool {
   /** Registers the host; returns the function that forgets it and disposes its view. */
   attach(host: HTMLElement, url: string, note: HTMLElement): () => void {
     this.detach(host);
-    const entry: Entry = { host, url, view: null, leaveTimer: undefined, note, failed: false };
+    const failure = this.failures.get(url);
+    const entry: Entry = { host, url, view: null, leaveTimer: undefined, note, failed: failure !== undefined };
+    if (failure !== undefined) note.textContent = failure;
     this.entries.set(host, entry);
     this.watch().observe(host);
     return () => {
@@ -68,8 +72,9 @@ export class LazyPool {
     };
   }
 
-  /** Forgets every host that is no longer in the document. */
+  /** Forgets every host that is no longer in the document, and which models failed. */
   sweep(): void {
+    this.failures.clear();
     for (const host of [...this.entries.keys()]) if (!host.isConnected) this.detach(host);
   }
 
@@ -127,6 +132,7 @@ export class LazyPool {
         entry.failed = true;
         this.stop(entry);
         entry.note.textContent = messageOf(error);
+        this.failures.set(entry.url, entry.note.textContent);
       },
     );
   }
@@ -137,6 +143,8 @@ export class LazyPool {
     const view = entry.view;
     entry.view = null;
     view?.dispose();
+    // "Loading 3D…" would stay over the thumbnail of a view stopped while it loaded.
+    if (!entry.failed) entry.note.textContent = '';
     entry.host.classList.remove('live');
     for (const child of placeholders(entry.host)) child.classList.remove('hidden');
   }

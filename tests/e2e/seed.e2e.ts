@@ -179,11 +179,11 @@ describe('the seed page', () => {
 });
 
 describe('3D models', () => {
-  it('are decoded (Draco, KTX2, meshopt) and refused over the triangle limit', async () => {
+  it('are decoded (Draco, KTX2, meshopt), shown at the triangle limit and refused over it', async () => {
     await scenario.node.hook('models', { owner: 'alice' });
     const { page } = await open();
     const caption = () => body(page).locator('.media.model .note').textContent();
-    for (const title of ['Draco cube', 'KTX2 cube', 'Meshopt cube']) {
+    for (const title of ['Draco cube', 'KTX2 cube', 'Meshopt cube', '1.5 million triangles']) {
       await openSeed(page, title);
       await expect.poll(caption, { timeout: SLOW }).toBe('');
     }

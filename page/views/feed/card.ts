@@ -1,10 +1,10 @@
 // A seed as a card in a feed: its creator, text, media and actions, with a comment box that opens
 // under it. The card redraws when its seed changes; its media keeps playing through a redraw.
 import { firstLine, mediaKind } from '../../node/seed';
-import type { NodeTime, Seed } from '../../node/types';
+import type { Seed } from '../../node/types';
 import { avatarBadge } from '../../ui/avatar';
 import { el } from '../../ui/dom';
-import { timeAgo } from '../../ui/format';
+import { handleText } from '../../ui/format';
 import { navigate, openProfile } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
@@ -24,13 +24,15 @@ export interface Card {
 
 /** A click on these (or inside them) is theirs; anywhere else on a card opens the seed. */
 const OWN_CLICKS = 'button, a, video, audio, canvas, .no-open';
-/** Media that a redraw would stop. */
-const LIVE_MEDIA = 'video, audio, canvas';
-
-/** "@owner · 5m", or "@owner" when the time is unknown. */
-function handleText(owner: string, time: NodeTime | undefined): string {
-  const ago = timeAgo(time);
-  return ago ? `@${owner} · ${ago}` : `@${owner}`;
+/**
+ * Whether the card's media is in use, so that a redraw would stop it: a live 3D view, or a player
+ * that plays or was played. An audio player nobody started is drawn again like the rest.
+ */
+function mediaInUse(card: HTMLElement): boolean {
+  const media = card.querySelector('.media');
+  if (!media) return false;
+  if (media.querySelector('canvas')) return true;
+  return [...media.querySelectorAll<HTMLMediaElement>('video, audio')].some((player) => !player.paused || player.currentTime > 0);
 }
 
 function runAll(disposers: Disposer[]): void {
@@ -48,8 +50,9 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
   });
   const life = new AbortController();
   const disposers: Disposer[] = [];
-  // One comment box for the card's life: a redraw puts the same box back, open or not.
-  const comments = el('div.inline-comments.hidden');
+  // One comment box for the card's life: a redraw puts the same box back, open or not. Clicks in
+  // it (into the field, on a comment) are the box's own, not a way into the seed.
+  const comments = el('div.inline-comments.no-open.hidden');
   const toggleComments = () => {
     const opening = comments.classList.contains('hidden');
     comments.classList.toggle('hidden', !opening);
@@ -90,7 +93,7 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
   // The ad is watched over the card's whole life, not per drawing: a like must not restart it.
   const stopAdWatch = ad?.token ? watchAdView(card, ad.token) : null;
   const stopListening = onSeedChange(seed.id, () => {
-    if (card.querySelector('.media')?.querySelector(LIVE_MEDIA)) {
+    if (mediaInUse(card)) {
       card.querySelector('div.actions')?.replaceWith(actionBar(seed, toggleComments));
       return;
     }

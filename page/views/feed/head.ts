@@ -35,7 +35,9 @@ function searchRow(q: string): { row: HTMLElement; field: HTMLInputElement } {
 
 function heading(route: FeedRoute): [string, string | null] {
   if (route.src === 'user') return [route.user, `@${route.user}`];
-  if (route.src === 'mine') return [app().state.user, `@${app().state.user}`];
+  // Logged out, "mine" is nobody's: a bare "@" would stand over the login prompt.
+  const user = app().state.user;
+  if (route.src === 'mine') return user ? [user, `@${user}`] : ['Your posts', null];
   return ['Explore', null];
 }
 

@@ -48,7 +48,7 @@ function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSigna
   pageHead(route, screen);
   const profileName = route.src === 'user' ? route.user : route.src === 'mine' && state.loggedIn ? state.user : '';
   if (profileName) screen.appendChild(profileHead(profileName, route.src === 'mine', signal, disposers));
-  if (route.src === 'foryou' && state.loggedIn) screen.appendChild(quickComposer());
+  if (route.src === 'foryou' && state.loggedIn) screen.appendChild(quickComposer(signal));
   screen.append(list, footer);
 
   const prompt = LOGIN_PROMPTS[route.src];

@@ -25,7 +25,12 @@ function modelBlock(seed: Seed, disposers: Disposer[]): HTMLElement {
   return box;
 }
 
-function audioBlock(seed: Seed, disposers: Disposer[]): HTMLElement {
+function audioBlock(seed: Seed, disposers: Disposer[]): HTMLElement | null {
+  // An exclusive seed's record carries no file to play: its link under the card leads to the page.
+  if (seed.exclusive) {
+    const thumb = thumbImage(seed);
+    return thumb && el('div.media.audio', thumb);
+  }
   const audio = el('audio', { controls: true, preload: 'none', src: app().client.media(seed.stream || seed.full) });
   trackPlayback(audio, seed);
   disposers.push(() => releasePlayer(audio));

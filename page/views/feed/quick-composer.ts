@@ -5,14 +5,17 @@ import { el } from '../../ui/dom';
 import { navigate } from '../../shell/navigation';
 import { gatePosting } from '../../shell/posting-gate';
 
-export function quickComposer(): HTMLElement {
+/** The box; signal is the feed's, so a check answered after the user moved on opens nothing. */
+export function quickComposer(signal: AbortSignal): HTMLElement {
   const area = el('textarea', { placeholder: "What's happening?", maxLength: 5000, rows: 2 });
   const post = el('button.btn.small', { type: 'button', disabled: true }, 'Post');
   area.addEventListener('input', () => {
     post.disabled = area.value.trim() === '';
   });
   const open = (pick?: 'media' | 'file') => () =>
-    void gatePosting(() => navigate(pick ? { name: 'post', text: area.value, pick } : { name: 'post', text: area.value }));
+    void gatePosting(() => {
+      if (!signal.aborted) navigate(pick ? { name: 'post', text: area.value, pick } : { name: 'post', text: area.value });
+    });
   post.addEventListener('click', open());
   return el('div.card.quick-composer',
     avatarBadge(app().state.user),

@@ -3,25 +3,31 @@
 import type { Seed } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
-import { pauseWhenOffscreen, releasePlayer } from '../../ui/players';
+import { pauseWhenOffscreen, registerPlayer, releasePlayer } from '../../ui/players';
 import type { Disposer } from '../../shell/routes';
 import { playLinks, trackPlayback, type Access } from '../seed/shared';
 import { thumbImage } from './thumb';
 
-// The address to play: an exclusive seed's full clip when the node hands it out, else its teaser.
-async function sourceOf(seed: Seed, teaserOnly: boolean): Promise<string> {
+/** What a card plays; only the seed's own clip is a view of it, its teaser is a preview. */
+interface Source {
+  url: string;
+  teaser: boolean;
+}
+
+// An exclusive seed's full clip when the node hands it out, else its teaser.
+async function sourceOf(seed: Seed, teaserOnly: boolean): Promise<Source> {
   const { client } = app();
-  if (!seed.exclusive) return client.media(seed.stream || seed.full);
-  let source = '';
+  if (!seed.exclusive) return { url: client.media(seed.stream || seed.full), teaser: false };
   if (!teaserOnly) {
     try {
       const links = await playLinks(seed);
-      source = client.media(links?.stream || links?.full);
+      const url = client.media(links?.stream || links?.full);
+      if (url) return { url, teaser: false };
     } catch {
       // The teaser stands in.
     }
   }
-  return source || client.media(seed.teaser);
+  return { url: client.media(seed.teaser), teaser: true };
 }
 
 const posterOf = (seed: Seed) => (seed.thumb ? app().client.media(seed.thumb) : undefined);
@@ -40,10 +46,11 @@ export function videoBlock(seed: Seed, access: Access, disposers: Disposer[]): H
     fill(box, thumbImage(seed) ?? el('div', { style: 'position: absolute; inset: 0; background: #0b0c0e' }), ...rest, button);
   };
 
-  const play = (video: HTMLVideoElement) => {
+  const play = (video: HTMLVideoElement, teaser: boolean) => {
     box.classList.remove('fixed');
     fill(box, video);
-    trackPlayback(video, seed);
+    if (teaser) registerPlayer(video);
+    else trackPlayback(video, seed);
     const stopWatching = pauseWhenOffscreen(video);
     const release = () => {
       stopWatching();
@@ -59,12 +66,18 @@ export function videoBlock(seed: Seed, access: Access, disposers: Disposer[]): H
   const offerRetry = () =>
     still(el('button.overlay.retry', { type: 'button', title: 'Retry', onclick: () => void start() }, '↻'), el('div.note', "Couldn't load. Tap to retry."));
 
+  // A second click while the address is asked for would build a second player.
+  let starting = false;
   async function start(): Promise<void> {
-    const source = await sourceOf(seed, teaserOnly);
+    if (starting) return;
+    starting = true;
+    const source = await sourceOf(seed, teaserOnly).finally(() => {
+      starting = false;
+    });
     if (!shown || !box.isConnected) return;
-    if (!source && !seed.exclusive) offerRetry();
-    else if (!source) fill(box, thumbImage(seed), el('div.note', "The teaser isn't ready yet."));
-    else play(el('video', { controls: true, muted: true, playsInline: true, autoplay: true, poster: posterOf(seed), src: source }));
+    if (!source.url && !seed.exclusive) offerRetry();
+    else if (!source.url) fill(box, thumbImage(seed), el('div.note', "The teaser isn't ready yet."));
+    else play(el('video', { controls: true, muted: true, playsInline: true, autoplay: true, poster: posterOf(seed), src: source.url }), source.teaser);
   }
 
   still(

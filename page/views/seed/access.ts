@@ -7,6 +7,7 @@ import { el } from '../../ui/dom';
 import { navigate } from '../../shell/navigation';
 import { promptPhoneVerification } from '../../shell/posting-gate';
 import type { Route } from '../../shell/routes';
+import { perLogin } from '../../social/per-login';
 
 export type Access = 'full' | 'login' | 'verify' | 'unknown';
 
@@ -39,13 +40,26 @@ function validUntil(links: PlayLinks, now: number): number {
   return now + (seconds > 0 ? (seconds - EXPIRY_MARGIN_S) * 1000 : DEFAULT_VALIDITY_MS);
 }
 
+/** This login's play-link requests under way, by seed id: a second caller waits for the first. */
+const asking = perLogin(() => new Map<string, Promise<PlayLinks | null>>());
+
 /**
  * The seed's play links, from the cache while valid. Null when the node refuses them (401, 403: a
  * 403 locks the seed until the phone is verified) or when the user changed while they were asked.
  */
-export async function playLinks(seed: Seed): Promise<PlayLinks | null> {
+export function playLinks(seed: Seed): Promise<PlayLinks | null> {
   const cached = cachedPlayLinks(seed.id);
-  if (cached) return cached;
+  if (cached) return Promise.resolve(cached);
+  const pending = asking();
+  let request = pending.get(seed.id);
+  if (!request) {
+    request = askPlayLinks(seed).finally(() => pending.delete(seed.id));
+    pending.set(seed.id, request);
+  }
+  return request;
+}
+
+async function askPlayLinks(seed: Seed): Promise<PlayLinks | null> {
   const { client, state } = app();
   const user = state.user;
   const login = state.loginSignal;
@@ -59,6 +73,20 @@ export async function playLinks(seed: Seed): Promise<PlayLinks | null> {
     if (error instanceof NodeError && error.status === 403) state.locked.add(seed.id);
     if (error instanceof NodeError && (error.status === 401 || error.status === 403)) return null;
     throw error;
+  }
+}
+
+/**
+ * Whether the viewer may open the seed: a public one at once, a locked one never, any other once
+ * its play links came. Only an opened seed counts as seen; a teaser or a locked page does not.
+ */
+export async function openToViewer(seed: Seed, access: Access): Promise<boolean> {
+  if (!seed.exclusive) return true;
+  if (access === 'login' || access === 'verify') return false;
+  try {
+    return (await playLinks(seed)) !== null;
+  } catch {
+    return false;
   }
 }
 

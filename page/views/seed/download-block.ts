@@ -2,7 +2,7 @@
 // it through the desktop app with a progress bar and a Cancel button.
 import { IN_SHELL } from '../../native/flags';
 import { DOWNLOAD_CANCELLED, cancelDownload, downloadFile } from '../../native/download';
-import { NodeError, errorText } from '../../node/errors';
+import { errorText } from '../../node/errors';
 import type { Seed, SeedDownload } from '../../node/types';
 import { app } from '../../state/app';
 import { el } from '../../ui/dom';
@@ -11,6 +11,8 @@ import { showToast } from '../../ui/toast';
 import { accessFor, goldLink, playLinks } from './access';
 import { VERIFY_TO_DOWNLOAD } from './texts';
 
+/** How the native download words a 409 that came without the node's own explanation. */
+const SCAN_REFUSAL = 'Download failed (HTTP 409).';
 export const STILL_SCANNING = 'This download is still being checked for viruses. Try again in a few minutes.';
 export const NOT_AVAILABLE = "This file isn't available to download.";
 
@@ -78,8 +80,9 @@ function downloadButton(seed: Seed, d: SeedDownload, block: HTMLElement, row: HT
     button.textContent = 'Downloading…';
     const downloadId = `download-${++downloads}`;
     const bar = el('div');
+    const track = el('div.progress', bar);
     const cancel = el('button.btn.small.secondary', { type: 'button', onclick: () => void cancelDownload(downloadId).catch(() => {}) }, 'Cancel');
-    const progress = el('div.download-progress.hidden', el('div.progress', bar), cancel);
+    const progress = el('div.download-progress.hidden', track, cancel);
     row.append(progress);
     try {
       const url = await downloadAddress(seed);
@@ -91,14 +94,16 @@ function downloadButton(seed: Seed, d: SeedDownload, block: HTMLElement, row: HT
       const path = await downloadFile(url, d.name ?? '', {
         downloadId,
         onProgress: ({ received, total }) => {
-          bar.style.width = total > 0 ? `${Math.min(100, (received / total) * 100)}%` : '100%';
+          // Without a size the share is unknown: a full bar at the first byte would say "done".
+          track.classList.toggle('indeterminate', !(total > 0));
+          bar.style.width = total > 0 ? `${Math.min(100, (received / total) * 100)}%` : '';
         },
       });
       if (path) showToast(`Saved to ${path}`);
     } catch (error) {
       const text = errorText(error);
       if (text === DOWNLOAD_CANCELLED) showToast(text);
-      else showToast(error instanceof NodeError && error.status === 409 ? STILL_SCANNING : text, true);
+      else showToast(text === SCAN_REFUSAL ? STILL_SCANNING : text, true);
     } finally {
       progress.remove();
       button.disabled = false;

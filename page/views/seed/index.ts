@@ -7,7 +7,7 @@ import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { goBack } from '../../shell/navigation';
 import { registerRoute, type RouteOf } from '../../shell/routes';
-import { seedChanged } from '../../social';
+import { noteFollowing, seedChanged, toggleUnderWay } from '../../social';
 import { renderSeed, type Rendering } from './page';
 
 export const NOT_ON_NODE = "That post isn't on this node (yet). It may still be syncing.";
@@ -16,16 +16,19 @@ export const NOT_ON_NODE = "That post isn't on this node (yet). It may still be 
 const PER_VIEWER = ['liked', 'bookmarked', 'following'] as const;
 
 /**
- * Takes the node's copy into the record in hand. Likes and bookmarks in hand stay (one may be
- * under way), and so does the stream: the node's copy of an exclusive seed has none.
+ * Takes the node's copy into the record in hand. A like or bookmark being sent stays as the user
+ * set it (the node's copy may predate it); otherwise the node's answer for this viewer wins, since
+ * the record in hand may have come from before a login. The stream stays: the node's copy of an
+ * exclusive seed has none.
  */
 function mergeSeed(held: Seed, fresh: Seed): void {
   const { liked, bookmarked, stream } = held;
   Object.assign(held, fresh);
-  held.liked = liked;
-  held.bookmarked = bookmarked;
+  if (toggleUnderWay('like', held.id)) held.liked = liked;
+  if (toggleUnderWay('mark', held.id)) held.bookmarked = bookmarked;
   if (stream === undefined) delete held.stream;
   else held.stream = stream;
+  noteFollowing(held.owner, held.following);
 }
 
 /** A logged-out answer's per-viewer members are the node's defaults ("not following"), not facts. */

@@ -6,6 +6,7 @@ import { errorText } from '../../node/errors';
 import type { PlayLinks, Seed, SeedKind } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
+import { registerPlayer, releasePlayer } from '../../ui/players';
 import { playLinks, type Access } from './access';
 import { downloadBlock } from './download-block';
 import { reportPlayed, trackPlayback, watchDwell } from './played';
@@ -75,20 +76,29 @@ function teaser(ctx: MediaContext, video: HTMLVideoElement, box: HTMLElement, af
   after.textContent = `${seed.teaser_seconds || 5}-second preview. The full clip is only for QAV accounts.`;
 }
 
+/** A player of this rendering: paused with the others, and released when the rendering ends. */
+function player<E extends HTMLMediaElement>(ctx: MediaContext, element: E): E {
+  registerPlayer(element);
+  ctx.disposers.push(() => releasePlayer(element));
+  return element;
+}
+
+/** Plays the seed itself, which counts as a view of it (a teaser does not). */
+function playSeed(ctx: MediaContext, element: HTMLMediaElement, path: string | undefined): void {
+  element.src = media(path);
+  trackPlayback(element, ctx.seed, true);
+}
+
 function videoBox(ctx: MediaContext, box: HTMLElement, after: HTMLElement): void {
   const { seed } = ctx;
-  const video = el('video', { controls: true, playsInline: true, muted: true, preload: 'metadata' });
+  const video = player(ctx, el('video', { controls: true, playsInline: true, muted: true, preload: 'metadata' }));
   if (seed.thumb) video.poster = media(seed.thumb);
   fill(box, video);
-  trackPlayback(video, seed, true);
-  if (!seed.exclusive) {
-    video.src = media(seed.stream || seed.full);
-    return;
-  }
+  if (!seed.exclusive) return playSeed(ctx, video, seed.stream || seed.full);
   if (locked(ctx)) return teaser(ctx, video, box, after);
   void sources(ctx).then(
     (links) => {
-      if (links) video.src = media(links.stream || links.full);
+      if (links) playSeed(ctx, video, links.stream || links.full);
     },
     () => {
       if (!ctx.signal.aborted) teaser(ctx, video, box, after);
@@ -99,12 +109,11 @@ function videoBox(ctx: MediaContext, box: HTMLElement, after: HTMLElement): void
 function audioBox(ctx: MediaContext, box: HTMLElement): void {
   fill(box, thumbnail(ctx.seed));
   if (locked(ctx)) return;
-  const audio = el('audio', { controls: true, preload: 'metadata', style: 'width: 100%' });
+  const audio = player(ctx, el('audio', { controls: true, preload: 'metadata', style: 'width: 100%' }));
   box.append(audio);
-  trackPlayback(audio, ctx.seed, true);
   void sources(ctx).then(
     (links) => {
-      if (links) audio.src = media(links.stream || links.full);
+      if (links) playSeed(ctx, audio, links.stream || links.full);
     },
     () => {},
   );
@@ -162,7 +171,8 @@ export function mediaHost(ctx: MediaContext): HTMLElement | null {
     case '3d': {
       const box = el('div.media.model');
       modelBox(ctx, box);
-      after.textContent = MODEL_HINT;
+      // A locked model shows only its thumbnail: there is nothing to orbit.
+      if (!locked(ctx)) after.textContent = MODEL_HINT;
       return el('div', box, after);
     }
     case 'video': {

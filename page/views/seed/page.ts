@@ -9,11 +9,11 @@ import { avatarBadge } from '../../ui/avatar';
 import { copyText } from '../../ui/clipboard';
 import { el, fill } from '../../ui/dom';
 import { openExternal } from '../../ui/external';
-import { formatBytes, timeAgo } from '../../ui/format';
+import { formatBytes, handleText } from '../../ui/format';
 import { showToast } from '../../ui/toast';
 import { goBack, openProfile } from '../../shell/navigation';
 import { followButton, noteFollowing, onSeedChange, shareOnX, toggleBookmark, toggleLike } from '../../social';
-import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, goldLink, lockedPrompt, playLinks, type Access } from './access';
+import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, cachedPlayLinks, goldLink, lockedPrompt, openToViewer, playLinks, type Access } from './access';
 import { renderComments } from './comments';
 import { openEditHistory } from './edit-history';
 import { mediaHost } from './media';
@@ -62,12 +62,16 @@ function buttons(seed: Seed, kind: SeedKind): HTMLElement[] {
 
 /** "@owner · 3h", and " · Edited" (opening the history) once the seed was edited. */
 function handleLine(seed: Seed): HTMLElement {
-  const handle = el('div.small.muted.handle', `@${seed.owner} · ${timeAgo(seed.created_at)}`);
+  const handle = el('div.small.muted.handle', handleText(seed.owner, seed.created_at));
   if (seed.edited_at) handle.append(link(' · Edited', () => void openEditHistory(seed), '.muted'));
   return handle;
 }
 
-function author(seed: Seed, disposers: (() => void)[]): HTMLElement {
+function author(seed: Seed, disposers: (() => void)[], signal: AbortSignal): HTMLElement {
+  // A report or block is answered after its sheet closed: the user may have gone elsewhere since.
+  const leave = () => {
+    if (!signal.aborted) goBack();
+  };
   const handle = handleLine(seed);
   // An edit made here marks the post as edited at once.
   disposers.push(onSeedChange(seed.id, () => handle.replaceChildren(...handleLine(seed).childNodes)));
@@ -77,14 +81,17 @@ function author(seed: Seed, disposers: (() => void)[]): HTMLElement {
     avatar,
     el('div.who', link(seed.owner, () => openProfile(seed.owner), '.name'), handle),
     followButton(seed.owner, disposers),
-    el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, goBack) }, '•••'));
+    el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
+}
+
+function descriptionText(seed: Seed, kind: SeedKind): string {
+  return (seed.description ?? '').trim() || (kind === 'text' ? '' : 'No description.');
 }
 
 /** The text under the title: an exclusive text seed's comes from its play links. */
 function bodyText(seed: Seed, kind: SeedKind, access: Access, box: HTMLElement, signal: AbortSignal, rerender: () => void): void {
   if (!(seed.exclusive && kind === 'text')) {
-    const text = (seed.description ?? '').trim();
-    box.textContent = text || (kind === 'text' ? '' : 'No description.');
+    box.textContent = descriptionText(seed, kind);
     return;
   }
   if (access === 'login' || access === 'verify') return;
@@ -109,7 +116,14 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
   noteFollowing(seed.owner, seed.following);
   const kind = mediaKind(seed);
   const access = accessFor(seed);
-  const hideTitle = kind === 'text' && seed.title === firstLine(seed.description ?? '');
+  const title = el('h1.title');
+  const drawTitle = () => {
+    // A text seed whose title is its first line shows that line once, in the text.
+    const hidden = !seed.title || (kind === 'text' && seed.title === firstLine(seed.description ?? ''));
+    title.textContent = seed.title ?? '';
+    title.classList.toggle('hidden', hidden);
+  };
+  drawTitle();
   const text = el(kind === 'text' ? 'div.text.big' : 'div.text');
   bodyText(seed, kind, access, text, signal, rerender);
   const host = mediaHost({ seed, kind, access, signal, disposers, rerender });
@@ -123,21 +137,30 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
   };
   redraw();
   fill(body,
-    author(seed, disposers),
+    author(seed, disposers, pageSignal),
     seed.repost_of ? el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`) : null,
     seed.exclusive ? el('span.badge.exclusive', EXCLUSIVE_BADGE) : null,
-    !hideTitle && seed.title ? el('h1.title', seed.title) : null,
+    title,
     kind === 'text' ? [text, host] : [host, text],
     prompt ? goldLink(prompt, access, { name: 'seed', id: seed.id }, VERIFY_TO_SEE) : null,
     stats,
     row,
     el('h3.comments-head', 'Comments'),
     comments);
+  // An edit made here shows at once: the title, and the text (an exclusive text's is in its links).
   disposers.push(onSeedChange(seed.id, () => {
     redraw();
-    if (!seed.exclusive) text.textContent = (seed.description ?? '').trim() || (kind === 'text' ? '' : 'No description.');
+    drawTitle();
+    const links = cachedPlayLinks(seed.id);
+    if (!seed.exclusive) text.textContent = descriptionText(seed, kind);
+    else if (kind === 'text' && links) text.textContent = links.text ?? '';
   }));
-  if (kind === 'text' || kind === 'image') disposers.push(watchDwell(kind === 'text' ? text : host ?? text, seed, 2000, true));
+  if (kind === 'text' || kind === 'image') {
+    const watched = kind === 'text' ? text : host ?? text;
+    void openToViewer(seed, access).then((open) => {
+      if (open && !signal.aborted) disposers.push(watchDwell(watched, seed, 2000, true));
+    });
+  }
   renderComments(comments, seed, signal);
   return {
     dispose() {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { compactCount, formatBytes, formatCoins, nodeHost, parseCents, shortId, timeAgo } from '../../../page/ui/format';
+import { compactCount, formatBytes, formatCoins, handleText, nodeHost, parseCents, shortId, timeAgo } from '../../../page/ui/format';
 
 describe('timeAgo', () => {
   const now = Date.parse('2026-06-01T12:00:00Z');
@@ -77,5 +77,11 @@ describe('shortId and nodeHost', () => {
     ['HTTPS://Node.Example', 'HTTPS://Node.Example'],
   ])('nodeHost(%j) is %j', (address, host) => {
     expect(nodeHost(address)).toBe(host);
+  });
+});
+
+describe('handleText', () => {
+  it('leaves out the separator when the time is unknown', () => {
+    expect([handleText('bob', undefined), handleText('bob', 'not a time'), handleText('bob', Date.now() - 5 * 60_000)]).toEqual(['@bob', '@bob', '@bob · 5m']);
   });
 });

@@ -127,13 +127,34 @@ describe('the lazy model pool', () => {
     expect(pool.liveCount).toBe(1);
   });
 
+  it('a card drawn again after its model failed gets the failure without a new download, until the screen is left', async () => {
+    const { pool, views, near } = setUp();
+    const first = card();
+    const detach = pool.attach(first.host, 'http://127.0.0.1/broken.glb', first.note);
+    near(first.host);
+    views[0]!.settle.reject(new Error('Download failed (HTTP 500).'));
+    await settled();
+    detach(); // a like redraws the card: its host goes, a new one comes
+    const redrawn = card();
+    pool.attach(redrawn.host, 'http://127.0.0.1/broken.glb', redrawn.note);
+    near(redrawn.host);
+    expect([views.length, redrawn.note.textContent]).toEqual([1, 'Download failed (HTTP 500).']);
+    pool.sweep();
+    const later = card();
+    pool.attach(later.host, 'http://127.0.0.1/broken.glb', later.note);
+    near(later.host);
+    expect(views).toHaveLength(2);
+  });
+
   it('a view stopped while it loaded neither hides the thumbnail nor marks the host failed', async () => {
     const { pool, views, near } = setUp();
     const { host, note, thumb } = card();
     pool.attach(host, 'http://127.0.0.1/a.glb', note);
     near(host);
+    views[0]!.status('Loading 3D…');
     near(host, false);
     vi.advanceTimersByTime(LEAVE_MS);
+    expect(note.textContent).toBe('');
     // A view disposed during parsing resolves as if it had loaded.
     views[0]!.settle.resolve();
     await settled();

@@ -5,8 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeError } from '../../../../page/node/errors';
 import type { PlayLinks, Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
-import { goHome, showRoute } from '../../../../page/shell/navigation';
-import { watchedSeedCount } from '../../../../page/social/seed-events';
+import { currentRoute, goHome, showRoute } from '../../../../page/shell/navigation';
+import { seedChanged, watchedSeedCount } from '../../../../page/social/seed-events';
 import { app } from '../../../../page/state/app';
 import { playerCount } from '../../../../page/ui/players';
 import '../../../../page/views/feed';
@@ -115,7 +115,8 @@ describe('players in cards', () => {
     await flush();
     click('article.card .overlay');
     await flush();
-    const player = document.querySelector('article.card video');
+    const player = document.querySelector('article.card video')!;
+    Object.defineProperty(player, 'paused', { value: false });
     click('article.card .like');
     await flush();
     expect(document.querySelector('article.card video')).toBe(player);
@@ -131,6 +132,53 @@ describe('players in cards', () => {
     goHome();
     await flush();
     expect([texts('article.card .tag')[0], document.querySelector('article.card .overlay')?.getAttribute('title')]).toEqual([tag, title]);
+  });
+
+  it('an audio card nobody played is drawn again after an edit, showing the new title', async () => {
+    const tune = seed('a', 'amy', { title: 'Old', content_type: 'audio/mpeg', full: '/media/a.mp3' });
+    vi.spyOn(client, 'feed').mockResolvedValue([tune]);
+    goHome();
+    await flush();
+    tune.title = 'New';
+    seedChanged(tune);
+    expect(texts('article.card h3')).toEqual(['New']);
+  });
+
+  it('a teaser is a preview: playing it reports no view', async () => {
+    state.verified = false;
+    state.phoneRequired = true;
+    const played = vi.spyOn(client, 'played').mockResolvedValue({});
+    vi.spyOn(client, 'feed').mockResolvedValue([video('t', { exclusive: true, full: undefined, teaser: '/teasers/t.mp4' })]);
+    goHome();
+    await flush();
+    click('article.card .overlay');
+    await flush();
+    const players = document.querySelectorAll('article.card video');
+    Object.defineProperty(players[0], 'currentTime', { value: 5 });
+    players[0]!.dispatchEvent(new Event('timeupdate'));
+    await flush();
+    expect(played).not.toHaveBeenCalled();
+  });
+
+  it('a double click on an exclusive card asks for its play links once and builds one player', async () => {
+    let give: (links: PlayLinks) => void = () => {};
+    const play = vi.spyOn(client, 'play').mockReturnValue(new Promise((resolve) => { give = resolve; }));
+    vi.spyOn(client, 'feed').mockResolvedValue([video('d', { exclusive: true, full: undefined })]);
+    const before = playerCount();
+    goHome();
+    await flush();
+    click('article.card .overlay');
+    click('article.card .overlay');
+    give({ full: '/media/d.mp4' });
+    await flush();
+    expect([play.mock.calls.length, document.querySelectorAll('article.card video').length, playerCount()]).toEqual([1, 1, before + 1]);
+  });
+
+  it('an exclusive audio card has no player: the record carries no file to play', async () => {
+    vi.spyOn(client, 'feed').mockResolvedValue([seed('a', 'amy', { exclusive: true, content_type: 'audio/mpeg', thumb: '/thumbs/a.jpg' })]);
+    goHome();
+    await flush();
+    expect([document.querySelectorAll('article.card audio').length, texts('article.card a.gold')]).toEqual([0, ['Read the full post →']]);
   });
 
   it('an exclusive video without a teaser says so instead of playing', async () => {
@@ -160,5 +208,21 @@ describe('card texts', () => {
     expect(texts('article.card .repost')).toEqual(['Repost of @amy. Credit goes to the original.']);
     expect(texts('article.card .badge.exclusive')).toEqual(['★ Exclusive to the QAV Network']);
     expect(texts('article.card a.small')).toEqual(['· Edited']);
+  });
+});
+
+describe('the comment box of a card', () => {
+  it('takes clicks into its field and on its comments without opening the seed', async () => {
+    vi.spyOn(client, 'feed').mockResolvedValue([seed('c', 'cat', { title: 'Talk', content_type: 'text/plain', description: 'Talk' })]);
+    vi.spyOn(client, 'comments').mockResolvedValue([{ owner: 'dan', text: 'Nice one', created_at: 1_700_000_000 }] as never);
+    goHome();
+    await flush();
+    click('article.card .actions .comments');
+    await flush();
+    click('article.card .inline-comments input');
+    click('article.card .inline-comments .comment .text');
+    expect(currentRoute().name).toBe('feed');
+    click('article.card .text');
+    expect(currentRoute().name).toBe('seed');
   });
 });

@@ -65,6 +65,7 @@ describe('feeds that need a login', () => {
     const request = vi.spyOn(client, 'request');
     showRoute({ name: 'feed', src });
     expect(footer()?.textContent).toBe(`${prompt}Log in`);
+    if (src === 'mine') expect(document.querySelector('.pagehead')?.textContent).toBe('←Your posts');
     expect(request.mock.calls.map((call) => call[1]).filter((path) => path !== '/podt/stats')).toEqual([]);
     (footer()?.querySelector('button') as HTMLButtonElement).click();
     expect(currentRoute()).toEqual({ name: 'login', back: { name: 'feed', src } });
@@ -111,6 +112,23 @@ describe('loading', () => {
 });
 
 describe('the home feed', () => {
+  it('opens no composer when the posting check is answered after the user moved on', async () => {
+    await state.begin('ann', 'token-a', false);
+    vi.spyOn(client, 'feed').mockResolvedValue([]);
+    let answer: (health: object) => void = () => {};
+    vi.spyOn(client, 'health').mockReturnValue(new Promise((resolve) => (answer = resolve)) as never);
+    goHome();
+    await flush();
+    const area = document.querySelector<HTMLTextAreaElement>('.quick-composer textarea')!;
+    area.value = 'Hello';
+    area.dispatchEvent(new Event('input'));
+    document.querySelector<HTMLButtonElement>('.quick-composer .btn')!.click();
+    showRoute({ name: 'feed', src: 'explore' });
+    answer({ phone_required_to_post: false });
+    await flush();
+    expect(currentRoute().name).toBe('feed');
+  });
+
   const HOST = seed('h', 'hal');
   const promoted = () => seed('p', 'pat', { likes: 5 });
   const sponsoredCopy = (token: string) => ({ ...promoted(), ad: { label: 'Sponsored', token } });

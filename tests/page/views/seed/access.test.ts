@@ -57,6 +57,13 @@ describe('playLinks', () => {
     expect(play).toHaveBeenCalledTimes(2);
   });
 
+  it('shares one request between callers while it is under way', async () => {
+    const play = vi.spyOn(client, 'play').mockResolvedValue({ full: '/a' });
+    const both = await Promise.all([playLinks(seed()), playLinks(seed())]);
+    expect(both.map((links) => links?.full)).toEqual(['/a', '/a']);
+    expect(play).toHaveBeenCalledTimes(1);
+  });
+
   it.each([[403, true], [401, false]])('answers null to a %i refusal; locked: %s', async (status, locked) => {
     vi.spyOn(client, 'play').mockRejectedValue(new NodeError(status, 'no'));
     await expect(playLinks(seed())).resolves.toBeNull();

@@ -9,7 +9,7 @@ const native = vi.hoisted(() => ({ downloadFile: vi.fn(), cancelDownload: vi.fn(
 vi.mock('../../../../page/native/flags', () => ({ IN_SHELL: true, IS_ANDROID: false }));
 vi.mock('../../../../page/native/download', () => ({ ...native, DOWNLOAD_CANCELLED: 'Download cancelled.' }));
 
-const { downloadBlock, scannerName, NOT_AVAILABLE } = await import('../../../../page/views/seed/download-block');
+const { downloadBlock, scannerName, NOT_AVAILABLE, STILL_SCANNING } = await import('../../../../page/views/seed/download-block');
 
 const { client, state } = app();
 const zip = (download: SeedDownload = {}, fields: Partial<Seed> = {}): Seed => ({
@@ -82,7 +82,11 @@ describe('the Download button', () => {
     await settle();
     expect(native.downloadFile).toHaveBeenCalledWith('http://127.0.0.1:8100/media/z1/file.zip', 'kit.zip', expect.objectContaining({ downloadId: expect.any(String) }));
     expect([button!.disabled, button!.textContent]).toEqual([true, 'Downloading…']);
+    report({ received: 512, total: 0 });
+    expect(block.querySelector('.progress')?.classList.contains('indeterminate')).toBe(true);
+    expect(block.querySelector<HTMLElement>('.progress > div')?.style.width).toBe('');
     report({ received: 512, total: 2048 });
+    expect(block.querySelector('.progress')?.classList.contains('indeterminate')).toBe(false);
     expect(block.querySelector<HTMLElement>('.progress > div')?.style.width).toBe('25%');
     [...block.querySelectorAll('button')].find((b) => b.textContent === 'Cancel')!.click();
     expect(native.cancelDownload).toHaveBeenCalledWith(native.downloadFile.mock.calls[0]![2].downloadId);
@@ -101,12 +105,15 @@ describe('the Download button', () => {
     expect(toast()).toBe(NOT_AVAILABLE);
   });
 
-  it('shows a native failure in its own words, e.g. the node\'s scan message', async () => {
-    native.downloadFile.mockRejectedValue(new Error('This file is still being scanned.'));
+  it.each([
+    ['This file is still being scanned.', 'This file is still being scanned.'],
+    ['Download failed (HTTP 409).', STILL_SCANNING],
+  ])('shows the native failure %j as %j', async (failure, text) => {
+    native.downloadFile.mockRejectedValue(new Error(failure));
     const { button } = shown(zip());
     button!.click();
     await settle();
-    expect(toast()).toBe('This file is still being scanned.');
+    expect(toast()).toBe(text);
     expect(document.getElementById('toast')?.classList.contains('error')).toBe(true);
   });
 

@@ -5,8 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../../../../page/views/seed/index';
 import type { Seed } from '../../../../page/node/types';
 import { mountShell } from '../../../../page/shell/frame';
-import { showRoute } from '../../../../page/shell/navigation';
-import { isFollowing, onSeedChange } from '../../../../page/social';
+import { navigate, showRoute } from '../../../../page/shell/navigation';
+import { isFollowing, onSeedChange, seedChanged, setFollowing, toggleLike } from '../../../../page/social';
 import { app } from '../../../../page/state/app';
 import { NOT_ON_NODE } from '../../../../page/views/seed/index';
 
@@ -30,6 +30,7 @@ function node(status = 200) {
 }
 
 const centre = () => document.querySelector('.centre')!;
+const followButton = () => centre().querySelector('button.follow');
 const likeButton = () => [...centre().querySelectorAll('button')].find((b) => /Like/.test(b.textContent ?? ''));
 
 beforeEach(async () => {
@@ -69,6 +70,56 @@ describe('the seed page', () => {
     expect(centre().textContent).toContain('9 views');
   });
 
+  it('takes this viewer\'s like from the node over a record fetched before the login', async () => {
+    node();
+    // The card's record, handed on by "Log in to watch the full clip" while nobody was logged in.
+    const held = record({ liked: false, following: false });
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(likeButton()?.textContent).toBe('♥ Liked'));
+    expect(isFollowing('bob')).toBe(true);
+    expect(followButton()?.textContent).toBe('Following');
+  });
+
+  it('keeps a like still being sent over a node copy that predates it', async () => {
+    node();
+    let answerLike: (value: unknown) => void = () => {};
+    vi.spyOn(client, 'like').mockReturnValue(new Promise((resolve) => (answerLike = resolve)) as never);
+    (client as unknown as { fetch: unknown }).fetch = async () =>
+      new Response(JSON.stringify(record({ views: 9, liked: true })), { status: 200 });
+    const held = record({ liked: true });
+    const liking = toggleLike(held);
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(held.views).toBe(9));
+    expect(held.liked).toBe(false);
+    answerLike({ liked: false, like_count: 3 });
+    await liking;
+  });
+
+  it('keeps a follow the user made over an older record saying otherwise', async () => {
+    node();
+    vi.spyOn(client, 'follow').mockResolvedValue({ followers: 1 });
+    await setFollowing('bob', true);
+    showRoute({ name: 'seed', id: 's1', seed: record({ following: false }) });
+    expect(followButton()?.textContent).toBe('Following');
+    expect(isFollowing('bob')).toBe(true);
+  });
+
+  it.each<[string, Partial<Seed>, string]>([
+    ['a public seed', {}, 'New text'],
+    ['an exclusive text, whose text is in its play links', { exclusive: true, description: '' }, 'New text'],
+  ])('after an edit, %s shows its new title and text', async (_case, fields, text) => {
+    node();
+    vi.spyOn(client, 'play').mockResolvedValue({ text: 'Old text' });
+    const held = record({ title: 'Old title', description: 'Old text', ...fields });
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(centre().querySelector('.text')?.textContent).toBe('Old text'));
+    held.title = 'New title';
+    if (held.exclusive) state.playCache.get('s1')!.links.text = 'New text';
+    else held.description = 'New text';
+    seedChanged(held);
+    expect([centre().querySelector('h1.title')?.textContent, centre().querySelector('.text')?.textContent]).toEqual(['New title', text]);
+  });
+
   it('logged out, drops what the node says about "the viewer" instead of merging it', async () => {
     state.clear();
     node();
@@ -85,5 +136,25 @@ describe('the seed page', () => {
     node(404);
     showRoute({ name: 'seed', id: 's1', seed: held });
     await vi.waitFor(() => expect(centre().textContent).toContain(text));
+  });
+});
+
+describe('the seed page\'s menu', () => {
+  it('does not go back from the view the user moved on to while a report was being sent', async () => {
+    node();
+    let accept: () => void = () => {};
+    vi.spyOn(client, 'report').mockReturnValue(new Promise<void>((resolve) => (accept = resolve)));
+    showRoute({ name: 'seed', id: 's1', seed: record() });
+    centre().querySelector<HTMLElement>('.more')!.click();
+    await vi.waitFor(() => document.querySelector<HTMLElement>('.sheet button')!.click());
+    await vi.waitFor(() => expect(document.querySelector('.sheet h3')?.textContent).toBe('Why are you reporting this post?'));
+    document.querySelector<HTMLElement>('.sheet button')!.click();
+    await vi.waitFor(() => expect(client.report).toHaveBeenCalled());
+    const back = vi.spyOn(window.history, 'back');
+    vi.spyOn(client, 'seed').mockReturnValue(new Promise(() => {}));
+    navigate({ name: 'seed', id: 's2', seed: record({ id: 's2' }) });
+    accept();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(back).not.toHaveBeenCalled();
   });
 });
