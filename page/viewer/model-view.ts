@@ -6,18 +6,16 @@ import {
   HemisphereLight,
   NeutralToneMapping,
   PerspectiveCamera,
-  PMREMGenerator,
   Scene,
   SRGBColorSpace,
   Timer,
   WebGLRenderer,
   type Object3D,
-  type Texture,
 } from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 import { BUDGET, TOUCH, overTriangleLimit } from './budget';
 import { gltfLoader } from './decoders';
+import { roomEnvironment, type Environment } from './environment';
 import { modelCache } from './model-cache';
 import { countTriangles, disposeObject, frameObject, type Home } from './scene';
 
@@ -66,7 +64,7 @@ export class ModelView {
   disposed = false;
   home: Home | null = null;
   private model: Object3D | null = null;
-  private environment: Texture | null = null;
+  private environment: Environment | null = null;
 
   constructor(host: HTMLElement, opts: ModelViewOptions = {}) {
     this.host = host;
@@ -92,12 +90,8 @@ export class ModelView {
   }
 
   private light(): void {
-    const pmrem = new PMREMGenerator(this.renderer);
-    const room = new RoomEnvironment();
-    this.environment = pmrem.fromScene(room, 0.04).texture;
-    room.dispose();
-    pmrem.dispose();
-    this.scene.environment = this.environment;
+    this.environment = roomEnvironment(this.renderer);
+    this.scene.environment = this.environment.texture;
     this.scene.environmentIntensity = 0.75;
     this.scene.add(new HemisphereLight(0xffffff, 0x444444, 0.35));
   }

@@ -115,7 +115,8 @@ describe('the seed page', () => {
       await expect.poll(() => video.getAttribute('src')).toMatch(/&stream=1$/);
       await video.evaluate((v: HTMLVideoElement) => v.play());
       await expect.poll(() => video.evaluate((v: HTMLVideoElement) => v.currentTime), { timeout: 30_000 }).toBeGreaterThan(3.2);
-      if (visit === 0) expect(await toast(page)).toBe('Your view of Behind the scenes earned its creator 0.05 QAV.');
+      // The toast follows the node's answer to the report, which may come after the mark is passed.
+      if (visit === 0) await expect.poll(() => toast(page)).toBe('Your view of Behind the scenes earned its creator 0.05 QAV.');
     }
     expect([await counter(`POST /seeds/${id}/played`), await counter(`GET /seeds/${id}/play`)]).toEqual([1, 1]);
   }, SLOW);
