@@ -3,7 +3,7 @@
 // view, and a feed of many 3D cards that never holds more than four live WebGL views.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { routeShown, screenshot } from './browser';
+import { routeShown, screenshot, uniqueUser } from './browser';
 import { useScenario } from './scenario';
 
 // Carol's phone is not verified, and this node asks for a verified phone before exclusive content.
@@ -223,9 +223,16 @@ describe('3D models', () => {
   }, SLOW);
 
   it('in a feed of many model cards, never keeps more than four views live', async () => {
-    await scenario.node.hook('models', { owner: 'bob', copies: 4, cubes: true });
+    const owner = uniqueUser('modeller');
+    await scenario.node.register(owner, PASSWORD);
+    await scenario.node.hook('models', { owner, copies: 4, cubes: true });
     const { page } = await open({ height: 900 });
     await home(page);
+    // The creator's own feed holds only these cubes: the home feed also holds the models the tests
+    // above added, whose 1.5 million triangles took minutes to parse again and again while scrolling.
+    await page.locator('article.card', { hasText: `@${owner}` }).first().locator('.who .name').dispatchEvent('click');
+    await expect.poll(() => page.locator('.profile-head').count()).toBe(1);
+    await expect.poll(() => page.locator('.centre .screen > .end').textContent()).toBe('16 posts');
     const live = () => page.locator('.centre').evaluate((c) => c.querySelectorAll('article.card canvas').length);
     let most = 0;
     let seen = 0;
