@@ -83,6 +83,7 @@ export class ModelView {
     this.resizeObs.observe(host);
     this.visObs = new IntersectionObserver((entries) => {
       for (const entry of entries) this.onScreen = entry.isIntersecting;
+      if (this.onScreen) this.wake();
     });
     this.visObs.observe(host);
     this.resize();
@@ -134,12 +135,25 @@ export class ModelView {
     this.camera.updateProjectionMatrix();
   }
 
+  /** Starts the frame loop again when the view comes back on screen. */
+  private wake(): void {
+    if (this.disposed || this.frame !== 0) return;
+    // The time away is not animated: the model carries on from where it was.
+    this.timer.reset();
+    this.frame = requestAnimationFrame((time) => this.tick(time));
+  }
+
   private tick(time: number): void {
     if (this.disposed) return;
+    // Off screen the loop stops, so views scrolled away cost nothing; the visibility observer wakes it.
+    if (!this.onScreen) {
+      this.frame = 0;
+      return;
+    }
     this.frame = requestAnimationFrame((next) => this.tick(next));
     this.timer.update(time);
-    // Off screen or in a hidden window nothing is drawn, but the loop stays ready to draw at once.
-    if (document.hidden || !this.onScreen) return;
+    // A hidden window draws nothing; the browser holds its frames back anyway.
+    if (document.hidden) return;
     const delta = this.timer.getDelta();
     this.mixer?.update(delta);
     this.controls.update(delta);
