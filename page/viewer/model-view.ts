@@ -6,18 +6,16 @@ import {
   HemisphereLight,
   NeutralToneMapping,
   PerspectiveCamera,
-  PMREMGenerator,
   Scene,
   SRGBColorSpace,
   Timer,
   WebGLRenderer,
   type Object3D,
-  type Texture,
 } from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 import { BUDGET, TOUCH, overTriangleLimit } from './budget';
 import { gltfLoader } from './decoders';
+import { roomEnvironment, type Environment } from './environment';
 import { modelCache } from './model-cache';
 import { countTriangles, disposeObject, frameObject, type Home } from './scene';
 
@@ -66,7 +64,7 @@ export class ModelView {
   disposed = false;
   home: Home | null = null;
   private model: Object3D | null = null;
-  private environment: Texture | null = null;
+  private environment: Environment | null = null;
 
   constructor(host: HTMLElement, opts: ModelViewOptions = {}) {
     this.host = host;
@@ -85,6 +83,7 @@ export class ModelView {
     this.resizeObs.observe(host);
     this.visObs = new IntersectionObserver((entries) => {
       for (const entry of entries) this.onScreen = entry.isIntersecting;
+      if (this.onScreen) this.wake();
     });
     this.visObs.observe(host);
     this.resize();
@@ -92,12 +91,8 @@ export class ModelView {
   }
 
   private light(): void {
-    const pmrem = new PMREMGenerator(this.renderer);
-    const room = new RoomEnvironment();
-    this.environment = pmrem.fromScene(room, 0.04).texture;
-    room.dispose();
-    pmrem.dispose();
-    this.scene.environment = this.environment;
+    this.environment = roomEnvironment(this.renderer);
+    this.scene.environment = this.environment.texture;
     this.scene.environmentIntensity = 0.75;
     this.scene.add(new HemisphereLight(0xffffff, 0x444444, 0.35));
   }
@@ -140,12 +135,25 @@ export class ModelView {
     this.camera.updateProjectionMatrix();
   }
 
+  /** Starts the frame loop again when the view comes back on screen. */
+  private wake(): void {
+    if (this.disposed || this.frame !== 0) return;
+    // The time away is not animated: the model carries on from where it was.
+    this.timer.reset();
+    this.frame = requestAnimationFrame((time) => this.tick(time));
+  }
+
   private tick(time: number): void {
     if (this.disposed) return;
+    // Off screen the loop stops, so views scrolled away cost nothing; the visibility observer wakes it.
+    if (!this.onScreen) {
+      this.frame = 0;
+      return;
+    }
     this.frame = requestAnimationFrame((next) => this.tick(next));
     this.timer.update(time);
-    // Off screen or in a hidden window nothing is drawn, but the loop stays ready to draw at once.
-    if (document.hidden || !this.onScreen) return;
+    // A hidden window draws nothing; the browser holds its frames back anyway.
+    if (document.hidden) return;
     const delta = this.timer.getDelta();
     this.mixer?.update(delta);
     this.controls.update(delta);

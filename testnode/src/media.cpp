@@ -2,14 +2,17 @@
 // byte ranges so players can seek; and the public /p/{id} share page.
 #include "images.hpp"
 #include "kinds.hpp"
+#include "media_hooks.hpp"
 #include "seeds.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
+#include <thread>
 
 namespace qav {
 
@@ -80,9 +83,15 @@ void serve_file(Ctx& c, const fs::path& path, const std::string& mime, const std
   } else {
     c.res.status = 200;
   }
-  c.res.set_content_provider(length, mime, [file, start](size_t offset, size_t len, httplib::DataSink& sink) {
+  auto slow = slow_media();
+  c.res.set_content_provider(length, mime, [file, start, slow](size_t offset, size_t len, httplib::DataSink& sink) {
     char buf[256 * 1024];
-    ssize_t n = ::pread(*file, buf, std::min(len, sizeof buf), static_cast<off_t>(start + offset));
+    size_t most = sizeof buf;
+    if (slow) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(slow->pause_ms));
+      most = std::min(most, slow->chunk);
+    }
+    ssize_t n = ::pread(*file, buf, std::min(len, most), static_cast<off_t>(start + offset));
     if (n <= 0) return false;
     return sink.write(buf, static_cast<size_t>(n));
   });

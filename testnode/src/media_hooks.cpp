@@ -14,6 +14,7 @@ struct MediaHooks {
   std::mutex mu;
   std::map<std::string, std::string> scans;  // seed id -> status
   std::optional<int64_t> play_expiry;
+  std::optional<SlowMedia> slow;
 };
 
 MediaHooks& state() {
@@ -55,6 +56,19 @@ Result set_play_expiry(Ctx& c) {
   return json{{"ok", true}};
 }
 
+// {"chunk": 64, "ms": 200}: media bodies go out chunk bytes at a time, ms apart; "ms": 0 ends it.
+Result set_slow_media(Ctx& c) {
+  auto b = body_of(c);
+  if (!b) return std::unexpected(b.error());
+  int chunk = b->value("chunk", 1024), ms = b->value("ms", 0);
+  if (chunk < 1 || chunk > 1 << 20) return invalid("chunk", "must be 1 to 1048576");
+  if (ms < 0 || ms > 10000) return invalid("ms", "must be 0 to 10000");
+  std::lock_guard lk(state().mu);
+  if (ms == 0) state().slow.reset();
+  else state().slow = SlowMedia{static_cast<size_t>(chunk), ms};
+  return json{{"ok", true}};
+}
+
 // {"owner": "alice", "copies": 1, "cubes": false}: adds the demo 3D models (only the
 // small cubes with "cubes") as the owner's seeds.
 Result add_models(Ctx& c) {
@@ -87,9 +101,15 @@ std::optional<int64_t> play_expiry_override() {
   return state().play_expiry;
 }
 
+std::optional<SlowMedia> slow_media() {
+  std::lock_guard lk(state().mu);
+  return state().slow;
+}
+
 void register_media_hooks(Router& r) {
   r.post("/_test/scan", Auth::none, set_scan);
   r.post("/_test/play-expiry", Auth::none, set_play_expiry);
+  r.post("/_test/slow-media", Auth::none, set_slow_media);
   r.post("/_test/models", Auth::none, add_models);
 }
 

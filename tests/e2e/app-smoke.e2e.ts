@@ -1,9 +1,13 @@
 // The real application: the test build of the executable, driven by WebKitWebDriver under a virtual
 // display, shows its embedded login view, logs in against a local test node through the shell's
 // HTTP proxy, and on the next start finds the login again in the credential store (or, with "Stay
-// logged in" unticked, shows the login view again); its home feed plays the demo node's video.
+// logged in" unticked, shows the login view again); its home feed plays the demo node's video, and a
+// seed's zip is saved through the save dialog (scripted by QAV_TEST_DIALOG_ANSWERS) or cancelled.
 import type { ChildProcess } from 'node:child_process';
-import { createWriteStream, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { createWriteStream, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { APP_TEST_BUILD, ARTIFACTS } from './paths';
 import { startProcess, stopProcess } from './processes';
@@ -19,12 +23,18 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
   let driver: ChildProcess | undefined;
   let base = '';
   const sessions = new Set<Session>();
+  // Where the application's save dialogs answer from, and where they save.
+  const downloads = mkdtempSync(join(tmpdir(), 'qav-e2e-downloads-'));
+  const answers = join(downloads, 'dialog-answers');
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    node = await startTestNode({ demo: true });
+    node = await startTestNode({ demo: true, testHooks: true });
     const port = await freePort();
-    driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1']);
+    writeFileSync(answers, '');
+    driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
+      env: { ...process.env, QAV_TEST_DIALOG_ANSWERS: answers },
+    });
     // The driver's output carries the application's console: kept for a failed run.
     const log = createWriteStream(`${ARTIFACTS}/app-smoke.log`);
     driver.stdout?.pipe(log);
@@ -37,6 +47,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     for (const session of sessions) await session.close().catch(() => {});
     await stopProcess(driver);
     await node?.stop();
+    rmSync(downloads, { recursive: true, force: true });
   });
 
   async function startApp(): Promise<Session> {
@@ -109,6 +120,43 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
       expect(played).toBeTypeOf('number');
       writeFileSync(`${ARTIFACTS}/app-video.png`, await app.screenshot());
     } finally {
+      await quit(app);
+    }
+  });
+
+  it("saves a seed's zip through the save dialog with its progress, and a cancelled download leaves no file", async () => {
+    const app = await startApp();
+    try {
+      const kit = (await (await fetch(`${node.url}/feed`)).json() as { items: { title: string; full: string }[] })
+        .items.find((seed) => seed.title === 'Starter kit')!;
+      const served = Buffer.from(await (await fetch(node.url + kit.full)).arrayBuffer());
+      const title = "//article//h3[normalize-space()='Starter kit']";
+      await app.waitFor(`return document.evaluate("${title}", document, null, 9, null).singleNodeValue !== null`, 'the zip card');
+      await app.execute(`document.evaluate("${title}", document, null, 9, null).singleNodeValue.click()`);
+      await app.waitFor("return document.querySelector('.seed-page .download button')?.textContent === 'Download'", 'the download block');
+      const saved = join(downloads, 'starter-kit.zip');
+      const cancelled = join(downloads, 'cancelled.zip');
+      writeFileSync(answers, `${saved}\n${cancelled}\n`);
+      const toast = (text: string) => `return document.querySelector('#toast')?.textContent === ${JSON.stringify(text)}`;
+      // A slow body keeps the download under way long enough to see its progress, and to cancel it.
+      const download = async (chunk: number, ms: number) => {
+        await node.hook('slow-media', { chunk, ms });
+        await app.execute("document.querySelector('.seed-page .download button').click()");
+        await app.waitFor("return parseFloat(document.querySelector('.download-progress:not(.hidden) .progress > div')?.style.width) > 0",
+          'the progress bar moving');
+      };
+
+      await download(64, 300);
+      await app.waitFor(toast(`Saved to ${saved}`), 'the saved toast');
+      expect(createHash('sha256').update(readFileSync(saved)).digest('hex')).toBe(createHash('sha256').update(served).digest('hex'));
+
+      await download(16, 500);
+      await app.execute("document.querySelector('.download-progress .btn.secondary').click()");
+      await app.waitFor(toast('Download cancelled.'), 'the cancelled toast');
+      expect(readdirSync(downloads).sort()).toEqual(['dialog-answers', 'starter-kit.zip']);
+      writeFileSync(`${ARTIFACTS}/app-download.png`, await app.screenshot());
+    } finally {
+      await node.hook('slow-media', { ms: 0 });
       await quit(app);
     }
   });

@@ -3,7 +3,7 @@
 // view, and a feed of many 3D cards that never holds more than four live WebGL views.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { routeShown, screenshot } from './browser';
+import { routeShown, screenshot, uniqueUser } from './browser';
 import { useScenario } from './scenario';
 
 // Carol's phone is not verified, and this node asks for a verified phone before exclusive content.
@@ -115,7 +115,8 @@ describe('the seed page', () => {
       await expect.poll(() => video.getAttribute('src')).toMatch(/&stream=1$/);
       await video.evaluate((v: HTMLVideoElement) => v.play());
       await expect.poll(() => video.evaluate((v: HTMLVideoElement) => v.currentTime), { timeout: 30_000 }).toBeGreaterThan(3.2);
-      if (visit === 0) expect(await toast(page)).toBe('Your view of Behind the scenes earned its creator 0.05 QAV.');
+      // The toast follows the node's answer to the report, which may come after the mark is passed.
+      if (visit === 0) await expect.poll(() => toast(page)).toBe('Your view of Behind the scenes earned its creator 0.05 QAV.');
     }
     expect([await counter(`POST /seeds/${id}/played`), await counter(`GET /seeds/${id}/play`)]).toEqual([1, 1]);
   }, SLOW);
@@ -222,9 +223,16 @@ describe('3D models', () => {
   }, SLOW);
 
   it('in a feed of many model cards, never keeps more than four views live', async () => {
-    await scenario.node.hook('models', { owner: 'bob', copies: 4, cubes: true });
+    const owner = uniqueUser('modeller');
+    await scenario.node.register(owner, PASSWORD);
+    await scenario.node.hook('models', { owner, copies: 4, cubes: true });
     const { page } = await open({ height: 900 });
     await home(page);
+    // The creator's own feed holds only these cubes: the home feed also holds the models the tests
+    // above added, whose 1.5 million triangles took minutes to parse again and again while scrolling.
+    await page.locator('article.card', { hasText: `@${owner}` }).first().locator('.who .name').dispatchEvent('click');
+    await expect.poll(() => page.locator('.profile-head').count()).toBe(1);
+    await expect.poll(() => page.locator('.centre .screen > .end').textContent()).toBe('16 posts');
     const live = () => page.locator('.centre').evaluate((c) => c.querySelectorAll('article.card canvas').length);
     let most = 0;
     let seen = 0;

@@ -45,6 +45,16 @@ TEST(MediaHooks, PlayLinksReportTheLifetimeSetByHand) {
   EXPECT_EQ(node.post_json("/_test/play-expiry", {{"expires_in", -1}}).status, 422);
 }
 
+TEST(MediaHooks, SlowMediaStillSendsTheWholeFile) {
+  Node node({"--demo", "--no-scanner", "--test-hooks"});
+  std::string file = find_seed(node, "Starter kit")["full"];
+  std::string whole = node.get(file).raw;
+  ASSERT_EQ(node.post_json("/_test/slow-media", {{"chunk", 100}, {"ms", 1}}).status, 200);
+  EXPECT_EQ(node.get(file).raw, whole);
+  EXPECT_EQ(node.post_json("/_test/slow-media", {{"chunk", 0}, {"ms", 1}}).status, 422);
+  EXPECT_EQ(node.post_json("/_test/slow-media", {{"ms", -1}}).status, 422);
+}
+
 TEST(MediaHooks, DemoModelsAreAddedAsModelSeeds) {
   Node node({"--test-hooks"});
   node.signup("yan");
