@@ -8,6 +8,8 @@ namespace qav::platform {
 
 std::string path_text(const std::filesystem::path& path) { return narrow_lossy(path.native()); }
 
+std::filesystem::path text_path(std::string_view utf8) { return std::filesystem::path(widen(utf8)); }
+
 // The system's own case mapping, the same for every user whatever their language.
 std::string unicode_lower(std::string_view utf8) {
     std::wstring wide = widen(utf8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cloud.hpp"
+#include "platform/os_error.hpp"
 #include "platform/path_components.hpp"
 #include "platform/text.hpp"
 #include "platform/utf8.hpp"
@@ -67,6 +68,21 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
 TEST(Text, LowerCaseFollowsUnicode) {
     EXPECT_EQ(unicode_lower("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");
     EXPECT_EQ(unicode_lower("\xCE\xA3\xCE\x9F"), "\xCF\x83\xCE\xBF");  // Greek
+}
+
+TEST(Text, Utf8TextAndPathsConvertBothWays) {
+    for (std::string text : {"clip.mp4", "caf\xC3\xA9 \xF0\x9F\x98\x80.mp4", ""})
+        EXPECT_EQ(path_text(text_path(text)), text);
+    EXPECT_EQ(text_path("caf\xC3\xA9").filename(), text_path("caf\xC3\xA9"));
+}
+
+// The standard library's file errors carry errno values on every system; only system_category codes
+// are the system's own.
+TEST(OsError, StandardLibraryErrorsKeepTheirOwnMessages) {
+    auto library = std::make_error_code(std::errc::not_a_directory);
+    EXPECT_EQ(os_error(library).text(), library.message() + " (os error " + std::to_string(library.value()) + ")");
+    std::error_code system(2, std::system_category());
+    EXPECT_EQ(os_error(system).text(), os_error(2).text());
 }
 
 }  // namespace

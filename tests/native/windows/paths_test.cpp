@@ -27,6 +27,7 @@ TEST(WidePaths, UnpairedSurrogatesBecomeOneReplacementEach) {
     };
     for (const auto& c : cases) EXPECT_EQ(path_text(fs::path(c.in)), c.out);
     EXPECT_EQ(widen("caf\xC3\xA9"), L"caf\u00e9");
+    EXPECT_EQ(text_path("caf\xC3\xA9").native(), L"caf\u00e9");  // UTF-8, whatever the code page
 }
 
 TEST(WidePaths, LowerCaseUsesTheSystemsMapping) {
