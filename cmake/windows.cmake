@@ -51,6 +51,7 @@ if(QAV_BUILD_TESTS)
   add_executable(qav_windows_tests
     ${QAV_TESTS}/platform/rules_test.cpp
     ${QAV_TESTS}/platform/services_test.cpp
+    ${QAV_TESTS}/platform/new_file_test.cpp
     ${QAV_TESTS}/plugins/secure_store_rules_test.cpp
     ${windows_tests})
   target_include_directories(qav_windows_tests PRIVATE ${QAV_TESTS})
