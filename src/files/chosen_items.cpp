@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/text.hpp"
 #include "shell/url.hpp"
 
 namespace qav::files {
@@ -35,14 +36,14 @@ std::optional<std::filesystem::path> from_file_url(const std::string& url) {
     if (rest.find_first_of("?#") != std::string::npos) return std::nullopt;
     auto decoded = shell::percent_decode(rest);
     if (!decoded) return std::nullopt;
-    return std::filesystem::path(*decoded);
+    return platform::text_path(*decoded);
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> local_path_of(const std::filesystem::path& item) {
     if (item.is_absolute()) return item;
-    std::string text = item.string();
+    std::string text = platform::path_text(item);
     auto scheme = scheme_of(text);
     if (!scheme) return item;
     if (*scheme != "file") return std::nullopt;

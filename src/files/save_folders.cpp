@@ -18,7 +18,7 @@ std::expected<std::filesystem::path, std::string> teaser_folder(platform::Servic
     std::filesystem::path folder = *videos / "QAV";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return std::unexpected(platform::os_error(error.value()).text());
+    if (error) return std::unexpected(platform::os_error(error).text());
     return folder;
 }
 

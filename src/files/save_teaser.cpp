@@ -3,6 +3,7 @@
 #include "files/download.hpp"
 #include "files/file_names.hpp"
 #include "files/save_folders.hpp"
+#include "platform/text.hpp"
 
 namespace qav::files {
 namespace {
@@ -25,7 +26,7 @@ shell::Task<std::expected<std::filesystem::path, std::string>> save_teaser(shell
     if (!is_teaser_path(request.path)) co_return std::unexpected(std::string(not_a_teaser));
     auto folder = co_await runtime.blocking([&] { return teaser_folder(*downloads.platform); });
     if (!folder) co_return std::unexpected(folder.error());
-    std::filesystem::path destination = *folder / teaser_file_name(request.file_name, request.path);
+    std::filesystem::path destination = *folder / platform::text_path(teaser_file_name(request.file_name, request.path));
     DownloadJob job{teaser_url(request.base_url, request.path), destination, teaser_download_limits};
     auto done = co_await download(runtime, std::move(job));
     if (!done) co_return std::unexpected(done.error());

@@ -4,6 +4,7 @@
 // message.
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace qav::platform {
 
@@ -14,8 +15,13 @@ struct OsError {
     std::string text() const;
 };
 
-// The system's error for an errno-style code, e.g. {2, "No such file or directory"}.
+// The system's error for one of its own codes: errno on POSIX, e.g. {2, "No such file or
+// directory"}; GetLastError's on Windows, e.g. {2, "The system cannot find the file specified."}.
 OsError os_error(int code);
+
+// An error from the standard library (std::filesystem), whose codes are the system's own only when
+// its category says so; otherwise they are errno values, whatever the system.
+OsError os_error(const std::error_code& error);
 
 // What using anything but a regular file gives: reading a pipe could wait for a writer that never
 // comes, and a device may never end.

@@ -1,5 +1,6 @@
 #include "plugins/dialog.hpp"
 
+#include "platform/text.hpp"
 #include "shell/command_kit.hpp"
 #include "shell/dialogs.hpp"
 
@@ -46,7 +47,7 @@ shell::Task<Reply> open(Args args, Context& ctx) {
     if (!chosen) co_return fail(chosen.error());
     if (!*chosen) co_return Json(nullptr);
     Json paths = Json::array();
-    for (const auto& p : **chosen) paths.push_back(p.string());
+    for (const auto& p : **chosen) paths.push_back(platform::path_text(p));
     co_return many ? paths : (paths.empty() ? Json(nullptr) : paths[0]);
 }
 
@@ -58,7 +59,7 @@ shell::Task<Reply> save(Args args, Context& ctx) {
                               filters_of(args.object().value("filters", Json()))};
     auto chosen = co_await shell::save_dialog(ctx, std::move(request));
     if (!chosen) co_return fail(chosen.error());
-    co_return *chosen ? Json((*chosen)->string()) : Json(nullptr);
+    co_return *chosen ? Json(platform::path_text(**chosen)) : Json(nullptr);
 }
 
 }  // namespace

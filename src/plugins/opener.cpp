@@ -1,6 +1,7 @@
 #include "plugins/opener.hpp"
 
 #include "platform/launch.hpp"
+#include "platform/text.hpp"
 #include "shell/command_kit.hpp"
 #include "shell/grant.hpp"
 #include "shell/runtime.hpp"
@@ -30,7 +31,7 @@ shell::Task<Reply> open_url(Args args, Context& ctx) {
 shell::Task<Reply> reveal_item_in_dir(Args args, Context& ctx) {
     auto parsed = parse(args, required<std::string>("path"));
     if (!parsed) co_return fail(parsed.error());
-    std::filesystem::path path = std::get<0>(*parsed);
+    std::filesystem::path path = platform::text_path(std::get<0>(*parsed));
     auto reveal = [path]() -> std::expected<void, std::string> {
         std::error_code error;
         if (!path.is_absolute() || !std::filesystem::exists(path, error))

@@ -1,0 +1,37 @@
+#include "platform/launch.hpp"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "platform/windows/process.hpp"
+#include "platform/windows/system_programs.hpp"
+#include "platform/windows/wide.hpp"
+
+namespace qav::platform {
+
+// The shell may hand the URL to a handler that needs COM on this thread.
+std::expected<void, std::string> open_with_default_handler(const std::string& url) {
+    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ::SetLastError(ERROR_SUCCESS);
+    auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    DWORD error = ::GetLastError();
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    if (result > 32) return {};
+    return std::unexpected(os_error(static_cast<int>(error ? error : ERROR_NO_ASSOCIATION)).text());
+}
+
+// File Explorer with "/select," and the path opens the folder with the file selected. Whether it
+// showed the file is not something Explorer reports.
+std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& file) {
+    std::filesystem::path shown = file;
+    shown.make_preferred();  // Explorer takes backslashes only
+    auto started = start_process(windows_program(L"explorer.exe"), {L"/select,", shown.native()}, 0);
+    if (!started) return std::unexpected(started.error().text());
+    return {};
+}
+
+void show_in_folder_later(const std::filesystem::path& file) { (void)reveal_in_folder(file); }
+
+}  // namespace qav::platform

@@ -1,0 +1,111 @@
+#include "platform/new_file.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace qav::platform {
+namespace {
+
+constexpr int create_attempts = 100;
+// Room for ".{16 hex}.part" within the 255 UTF-16 units a name may have.
+constexpr std::size_t max_stem_units = 200;
+
+OsError last_error() { return os_error(static_cast<int>(::GetLastError())); }
+
+std::wstring random_hex() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    wchar_t text[17];
+    std::swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(random()));
+    return text;
+}
+
+// The target's name without its extension, cut short enough for the suffix, never between the two
+// halves of a surrogate pair.
+std::wstring stem_of(const std::filesystem::path& target) {
+    std::wstring stem = target.filename().stem().native();
+    if (stem.size() > max_stem_units) {
+        std::size_t cut = max_stem_units;
+        if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;
+        stem.resize(cut);
+    }
+    return stem;
+}
+
+}  // namespace
+
+struct NewFile::Native {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::filesystem::path path;
+    bool owned = true;  // deleted when this ends
+
+    ~Native() {
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+        if (owned) ::DeleteFileW(path.c_str());
+    }
+};
+
+NewFile::NewFile(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+NewFile::NewFile(NewFile&&) noexcept = default;
+NewFile& NewFile::operator=(NewFile&&) noexcept = default;
+NewFile::~NewFile() = default;
+
+std::expected<NewFile, OsError> NewFile::create_beside(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    std::wstring stem = stem_of(target);
+    for (int attempt = 0; attempt < create_attempts; ++attempt) {
+        std::filesystem::path path = folder / (stem + L"." + random_hex() + L".part");
+        // Others may read the growing file, but nobody else writes to it.
+        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            auto native = std::make_unique<Native>();
+            native->handle = handle;
+            native->path = std::move(path);
+            return NewFile(std::move(native));
+        }
+        DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::unexpected(os_error(static_cast<int>(error)));
+    }
+    return std::unexpected(os_error(ERROR_FILE_EXISTS));
+}
+
+const std::filesystem::path& NewFile::path() const { return native_->path; }
+
+std::expected<void, OsError> NewFile::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(native_->handle, bytes.data(), step, &written, nullptr)) return std::unexpected(last_error());
+        bytes = bytes.subspan(written);
+    }
+    return {};
+}
+
+// A Windows file takes its access rules from the folder it is created in, as the file it replaces
+// did: there is nothing to copy.
+std::expected<void, OsError> NewFile::take_permissions_of(const std::filesystem::path&) { return {}; }
+
+std::expected<void, OsError> NewFile::sync_and_close() {
+    HANDLE handle = std::exchange(native_->handle, INVALID_HANDLE_VALUE);
+    bool flushed = ::FlushFileBuffers(handle);
+    OsError error = flushed ? OsError{} : last_error();
+    ::CloseHandle(handle);
+    if (!flushed) return std::unexpected(error);
+    return {};
+}
+
+std::expected<void, OsError> NewFile::replace(const std::filesystem::path& target) {
+    if (!::MoveFileExW(native_->path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::unexpected(last_error());
+    native_->owned = false;
+    return {};
+}
+
+void NewFile::release() { native_->owned = false; }
+
+}  // namespace qav::platform

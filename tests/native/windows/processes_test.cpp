@@ -1,0 +1,69 @@
+// Starting programs and reading the environment on the real system calls.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/process_query.hpp"
+#include "platform/services_fixture.hpp"
+#include "platform/windows/process.hpp"
+#include "platform/windows/system_programs.hpp"
+
+namespace qav::platform {
+namespace {
+
+std::vector<std::wstring> parsed(const std::wstring& line) {
+    int count = 0;
+    wchar_t** words = ::CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> out(words, words + count);
+    ::LocalFree(words);
+    return out;
+}
+
+TEST(CommandLine, TheParserGivesBackEveryArgument) {
+    std::vector<std::wstring> arguments = {
+        L"/FI", L"IMAGENAME eq OneDrive.exe", L"", L"say \"hi\"", L"C:\\with space\\", L"a\\\\b", L"tail\\",
+        L"\\\"", L"/select,", L"C:\\Users\\me\\Videos\\QAV\\clip (1).mp4", L"caf\u00e9",
+    };
+    std::wstring program = L"C:\\Program Files\\x\\prog.exe";
+    auto back = parsed(command_line(program, arguments));
+    ASSERT_EQ(back.size(), arguments.size() + 1);
+    EXPECT_EQ(back[0], program);
+    for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(back[i + 1], arguments[i]) << i;
+}
+
+TEST(Processes, OutputIsCapturedAndArgumentsArriveSeparately) {
+    auto out = run_captured(system_program(L"cmd.exe"), {L"/c", L"echo", L"one two"}, create_no_window);
+    ASSERT_TRUE(out) << out.error().text();
+    EXPECT_NE(out->find("one two"), std::string::npos) << *out;
+}
+
+TEST(Processes, TheProcessListQueryRuns) {
+    auto list = system_services()->process_list();
+    ASSERT_TRUE(list) << list.error().text();
+    EXPECT_EQ(list->find("OneDrive.exe"), std::string::npos) << *list;  // no OneDrive here
+}
+
+using StartDetached = ServicesTest;
+
+TEST_F(StartDetached, StartsARealProgramAndRefusesOneThatIsNot) {
+    EXPECT_TRUE(services_->start_detached(system_program(L"hostname.exe")));
+    auto not_program = write("OneDrive.exe", "not a program");
+    EXPECT_EQ(services_->start_detached(not_program).error().code, ERROR_BAD_EXE_FORMAT);
+}
+
+TEST(Environment, SetEmptyAndUnsetVariablesInUtf8) {
+    auto services = system_services();
+    ::SetEnvironmentVariableW(L"QAV_TEST_ONEDRIVE", L"C:\\Users\\\u00e9l\u00e8ve\\OneDrive");
+    EXPECT_EQ(services->env("QAV_TEST_ONEDRIVE"), "C:\\Users\\\xC3\xA9l\xC3\xA8ve\\OneDrive");
+    std::wstring long_value(3000, L'v');
+    ::SetEnvironmentVariableW(L"QAV_TEST_ONEDRIVE", long_value.c_str());
+    EXPECT_EQ(services->env("QAV_TEST_ONEDRIVE"), std::string(3000, 'v'));
+    ::SetEnvironmentVariableW(L"QAV_TEST_ONEDRIVE", L"");
+    EXPECT_EQ(services->env("QAV_TEST_ONEDRIVE"), "");
+    ::SetEnvironmentVariableW(L"QAV_TEST_ONEDRIVE", nullptr);
+    EXPECT_EQ(services->env("QAV_TEST_ONEDRIVE"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qav::platform
