@@ -3,6 +3,7 @@
 import './views/feed';
 import './views/login';
 import './views/seed';
+import './views/composer';
 import { app } from './state/app';
 import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';

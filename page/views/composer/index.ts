@@ -1,0 +1,5 @@
+// The routes that create seeds: the composer ("post") and the batch upload ("batch").
+import { registerRoute } from '../../shell/routes';
+import { renderPost } from './post';
+
+registerRoute('post', renderPost);
