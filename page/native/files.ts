@@ -10,6 +10,8 @@ export interface PickedFile {
   size: number;
   mime: string;
   online_only: boolean;
+  /** The same for two picks of one file, different for different files (absent from older hosts). */
+  key?: string;
 }
 
 export interface VideoInfo {

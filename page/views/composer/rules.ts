@@ -126,3 +126,9 @@ export function isCloudError(message: string): boolean {
 }
 
 export const isCancelMessage = (message: string) => /cancel/i.test(message);
+
+/** Whether two picks are the same file: by the native side's identity, else by name and size. */
+export function samePicked(a: PickedFile, b: PickedFile): boolean {
+  if (a.key && b.key) return a.key === b.key;
+  return a.name === b.name && a.size === b.size;
+}

@@ -8,6 +8,7 @@ import type { Seed, UploadRecord } from '../../node/types';
 import { UPLOAD_CANCELLED } from '../../node/upload';
 import { app } from '../../state/app';
 import type { ShareTargetId } from '../../social';
+import { perFrame } from './per-frame';
 import type { ThumbnailMaker } from './thumbnail';
 
 export interface Posted {
@@ -41,7 +42,7 @@ export class ComposerUpload {
   stage: 'thumbnail' | 'uploading' = 'thumbnail';
   watcher: UploadWatcher | null = null;
   private readonly controller = new AbortController();
-  private frame = 0;
+  private readonly draw = perFrame(() => this.watcher?.progress(this));
 
   constructor(job: UploadJob) {
     this.job = job;
@@ -65,16 +66,11 @@ export class ComposerUpload {
     this.sent = sent;
     this.total = total;
     this.stage = 'uploading';
-    if (this.frame) return;
-    this.frame = requestAnimationFrame(() => {
-      this.frame = 0;
-      this.watcher?.progress(this);
-    });
+    this.draw.request();
   }
 
   finish(): void {
-    cancelAnimationFrame(this.frame);
-    this.frame = 0;
+    this.draw.cancel();
   }
 }
 

@@ -1,6 +1,9 @@
 // A desktop shell for composer tests: native commands answered by handlers the test sets, progress
 // channels the test can feed, and every call on record.
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
+import { mountShell } from '../../../../page/shell/frame';
+import { registerRoute } from '../../../../page/shell/routes';
+import { app } from '../../../../page/state/app';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -53,4 +56,32 @@ export function deferred<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+/**
+ * Before each test: a fake shell, "ann" logged in, node requests answered with empty lists, and the
+ * app's frame mounted; after it, all of that gone. A "wallet" route stands for anywhere else.
+ */
+export function inShellAsAnn(): { shell: () => FakeShell; centre: () => HTMLElement } {
+  const { client, state } = app();
+  let shell: FakeShell | null = null;
+  let unmount: () => void = () => {};
+  registerRoute('wallet', (_route, screen) => void screen.append('Wallet'));
+  beforeEach(async () => {
+    shell = installFakeShell();
+    (client as unknown as { fetch: unknown }).fetch = async () => new Response(JSON.stringify({ items: [] }));
+    client.baseUrl = 'http://127.0.0.1:8100';
+    await state.begin('ann', 'token-a', false);
+    const root = document.createElement('div');
+    document.body.appendChild(root);
+    unmount = mountShell(root);
+  });
+  afterEach(() => {
+    unmount();
+    state.clear();
+    document.body.replaceChildren();
+    delete window.__QAV__;
+    vi.restoreAllMocks();
+  });
+  return { shell: () => shell!, centre: () => document.querySelector<HTMLElement>('.centre')! };
 }

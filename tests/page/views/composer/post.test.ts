@@ -1,25 +1,20 @@
 // @vitest-environment happy-dom
 // The composer in the shell: a post with its draft, a file swapped while its preview loads, an
 // upload that outlives leaving the route, and a pick dialog that must not open on another page.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PickedFile } from '../../../../page/native/files';
-import { deferred, installFakeShell, type FakeShell } from './fake-shell';
+import { showRoute } from '../../../../page/shell/navigation';
+import '../../../../page/views/composer/index';
+import { deferred, inShellAsAnn, type FakeShell } from './fake-shell';
 
 vi.mock('../../../../page/native/flags', () => ({ IN_SHELL: true, IS_ANDROID: false }));
 
-const { app } = await import('../../../../page/state/app');
-const { mountShell } = await import('../../../../page/shell/frame');
-const { showRoute } = await import('../../../../page/shell/navigation');
-const { registerRoute } = await import('../../../../page/shell/routes');
-await import('../../../../page/views/composer/index');
-
-const { client, state } = app();
+const screen = inShellAsAnn();
 let shell: FakeShell;
-let unmount: () => void = () => {};
 const seedBody = (fields = {}) => JSON.stringify({ id: 's1', owner: 'ann', likes: 0, views: 0, comments: 0, qav_earned: 0, ...fields });
 const picked = (id: string, name: string, mime: string, size = 2048): PickedFile => ({ id, name, size, mime, online_only: false });
 
-const centre = () => document.querySelector<HTMLElement>('.centre')!;
+const centre = screen.centre;
 const button = (label: string) => [...centre().querySelectorAll('button')].find((b) => b.textContent === label)!;
 const field = (selector: string) => centre().querySelector<HTMLInputElement>(selector)!;
 const type = (selector: string, value: string) => {
@@ -29,25 +24,9 @@ const type = (selector: string, value: string) => {
 const toast = () => document.getElementById('toast')?.textContent;
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
-registerRoute('wallet', (_route, screen) => void screen.append('Wallet'));
-
-beforeEach(async () => {
-  shell = installFakeShell();
+beforeEach(() => {
+  shell = screen.shell();
   localStorage.clear();
-  (client as unknown as { fetch: unknown }).fetch = async () => new Response(JSON.stringify({ items: [] }));
-  client.baseUrl = 'http://127.0.0.1:8100';
-  await state.begin('ann', 'token-a', false);
-  const root = document.createElement('div');
-  document.body.appendChild(root);
-  unmount = mountShell(root);
-});
-
-afterEach(() => {
-  unmount();
-  state.clear();
-  document.body.replaceChildren();
-  delete window.__QAV__;
-  vi.restoreAllMocks();
 });
 
 describe('the composer', () => {
