@@ -1,0 +1,95 @@
+// The composer in the real application: the test build, driven by WebKitWebDriver, posts a text
+// and then a photo picked through its (scripted) file dialog, whose page-made thumbnail reaches the
+// test node; a post the node first refuses with 503 goes out on the next try.
+import type { ChildProcess } from 'node:child_process';
+import { createWriteStream, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { APP_TEST_BUILD, ARTIFACTS } from './paths';
+import { startProcess, stopProcess } from './processes';
+import { startTestNode, type TestNode } from './testnode';
+import { Session, freePort, waitForDriver } from './webdriver';
+
+const DRIVER = '/usr/bin/WebKitWebDriver';
+const ready = existsSync(APP_TEST_BUILD) && existsSync(DRIVER) && Boolean(process.env.DISPLAY);
+// A 2x2 PNG, enough for the page to decode, draw and encode as the thumbnail.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP438AARAwQCgAt7gX9iz9uhAAAAABJRU5ErkJggg==', 'base64');
+
+describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in the real application', { timeout: 180_000 }, () => {
+  let node: TestNode;
+  let driver: ChildProcess | undefined;
+  let app: Session | undefined;
+  let files = '';
+  let base = '';
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    files = mkdtempSync(join(tmpdir(), 'qav-e2e-composer-'));
+    writeFileSync(join(files, 'sunset.png'), PNG);
+    node = await startTestNode({ testHooks: true });
+    const port = await freePort();
+    driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
+      { env: { ...process.env, QAV_TEST_DIALOG_ANSWERS: join(files, 'answers') } });
+    const log = createWriteStream(`${ARTIFACTS}/app-composer.log`);
+    driver.stdout?.pipe(log);
+    driver.stderr?.pipe(log);
+    base = `http://127.0.0.1:${port}`;
+    await waitForDriver(base, () => driver?.exitCode === null);
+  });
+
+  afterAll(async () => {
+    await app?.close().catch(() => {});
+    await stopProcess(driver);
+    await node?.stop();
+    rmSync(files, { recursive: true, force: true });
+  });
+
+  async function logIn(session: Session, user: string): Promise<void> {
+    await session.waitFor("return document.querySelector('#login-user') !== null", 'the login view');
+    await session.type(await session.find('input[placeholder="or another node\'s address"]'), node.url);
+    await session.click(await session.findByXPath("//main//button[normalize-space()='Use']"));
+    await session.waitFor(`return document.querySelector('.status')?.textContent === 'Using node ${node.url}.'`, 'the node switch');
+    await session.type(await session.find('#login-user'), user);
+    await session.type(await session.find('#login-password'), 'composer password');
+    await session.click(await session.findByXPath("//main//button[normalize-space()='Log in']"));
+    await session.waitFor(`return document.body.textContent.includes('@${user}')`, 'the logged-in chrome');
+  }
+
+  const posted = (session: Session) =>
+    session.waitFor<string>("return document.querySelector('.posted-head')?.textContent || document.querySelector('.result .danger')?.textContent", 'the post going out', 60_000);
+
+  it('posts a text, then a photo whose thumbnail reaches the node', async () => {
+    const user = 'composer_user';
+    await node.register(user, 'composer password');
+    app = await Session.start(base, { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } });
+    await logIn(app, user);
+    await app.click(await app.find('.left-rail .postbtn'));
+    const text = await app.waitFor<string>("return document.querySelector('.composer textarea') && 'shown'", 'the composer');
+    expect(text).toBe('shown');
+    await app.type(await app.find('.composer textarea'), 'Hello from the composer');
+    await app.click(await app.findByXPath("//button[contains(@class, 'post-button')]"));
+    expect(await posted(app)).toBe('Posted!');
+
+    writeFileSync(join(files, 'answers'), `${join(files, 'sunset.png')}\n`);
+    await app.click(await app.findByXPath("//button[normalize-space()='⊕ Photo or video']"));
+    await app.waitFor("return document.querySelector('.composer .attachment img')?.naturalWidth === 2", 'the photo preview');
+    expect(await app.execute<string>("return document.querySelector('.composer input[type=text]').value")).toBe('sunset');
+    writeFileSync(`${ARTIFACTS}/app-composer.png`, await app.screenshot());
+    await app.click(await app.findByXPath("//button[contains(@class, 'post-button')]"));
+    expect(await posted(app)).toBe('Posted!');
+
+    const seeds = (await (await fetch(`${node.url}/users/${user}/seeds`)).json()) as { items: { title: string; thumb?: string }[] };
+    const photo = seeds.items.find((seed) => seed.title === 'sunset');
+    expect(photo?.thumb).toBeTruthy();
+    expect(seeds.items.some((seed) => seed.title === 'Hello from the composer')).toBe(true);
+  });
+
+  it('tells how many tries a post took when the node first answered 503', async () => {
+    // The session of the test above, still in the composer.
+    await node.hook('fail', { path: '/seeds/upload', status: 503 });
+    await app!.type(await app!.find('.composer textarea'), 'Second time lucky');
+    await app!.click(await app!.findByXPath("//button[contains(@class, 'post-button')]"));
+    expect(await posted(app!)).toBe('Posted (after 2 tries).');
+  });
+});
