@@ -1,12 +1,14 @@
 // The composer in the real application: the test build, driven by WebKitWebDriver, posts a text
 // and then a photo picked through its (scripted) file dialog, whose page-made thumbnail reaches the
-// test node; a post the node first refuses with 503 goes out on the next try.
+// test node; a post the node first refuses with 503 goes out on the next try. A batch of videos in
+// a simulated OneDrive fetches the online-only one just before posting it and goes on past the one
+// the cloud can't fetch.
 import type { ChildProcess } from 'node:child_process';
-import { createWriteStream, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, createWriteStream, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { APP_TEST_BUILD, ARTIFACTS } from './paths';
+import { APP_TEST_BUILD, ARTIFACTS, ROOT } from './paths';
 import { startProcess, stopProcess } from './processes';
 import { startTestNode, type TestNode } from './testnode';
 import { Session, freePort, waitForDriver } from './webdriver';
@@ -27,10 +29,16 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     mkdirSync(ARTIFACTS, { recursive: true });
     files = mkdtempSync(join(tmpdir(), 'qav-e2e-composer-'));
     writeFileSync(join(files, 'sunset.png'), PNG);
+    mkdirSync(join(files, 'OneDrive'));
+    for (const name of ['beach.mp4', 'hills.mp4', 'lake.mp4']) copyFileSync(`${ROOT}testnode/demo/clip.mp4`, join(files, 'OneDrive', name));
+    writeFileSync(join(files, 'cloud'), [
+      `onedrive=${join(files, 'OneDrive')}`, 'running=yes', 'fetch_ms=1500',
+      `online=${join(files, 'OneDrive', 'beach.mp4')}`, `online=${join(files, 'OneDrive', 'hills.mp4')}`,
+      `fail=395:${join(files, 'OneDrive', 'hills.mp4')}`, ''].join('\n'));
     node = await startTestNode({ testHooks: true });
     const port = await freePort();
     driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
-      { env: { ...process.env, QAV_TEST_DIALOG_ANSWERS: join(files, 'answers') } });
+      { env: { ...process.env, QAV_TEST_DIALOG_ANSWERS: join(files, 'answers'), QAV_TEST_CLOUD: join(files, 'cloud') } });
     const log = createWriteStream(`${ARTIFACTS}/app-composer.log`);
     driver.stdout?.pipe(log);
     driver.stderr?.pipe(log);
@@ -91,5 +99,22 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     await app!.type(await app!.find('.composer textarea'), 'Second time lucky');
     await app!.click(await app!.findByXPath("//button[contains(@class, 'post-button')]"));
     expect(await posted(app!)).toBe('Posted (after 2 tries).');
+  });
+
+  it('posts a batch, fetching an online-only video first and going on past one the cloud fails', async () => {
+    await app!.click(await app!.findByXPath("//button[normalize-space()='Batch upload']"));
+    const folder = join(files, 'OneDrive');
+    writeFileSync(join(files, 'answers'), `${['beach.mp4', 'hills.mp4', 'lake.mp4'].map((name) => join(folder, name)).join('|')}\n`);
+    await app!.click(await app!.findByXPath("//button[normalize-space()='Add videos']"));
+    await app!.waitFor("return document.querySelectorAll('.batch-row').length === 3", 'the three rows');
+    await app!.click(await app!.findByXPath("//button[normalize-space()='Post 3 videos']"));
+    await app!.waitFor("return document.body.textContent.includes('Downloading from OneDrive')", 'the OneDrive fetch');
+    writeFileSync(`${ARTIFACTS}/app-batch.png`, await app!.screenshot());
+    const line = await app!.waitFor<string>("const t = document.querySelector('.batch-line')?.textContent; return t && t.includes('posted') && t", 'the run\'s end', 60_000);
+    expect(line).toBe('2 posted, 1 failed. Press Post again to retry the ones that failed.');
+    const statuses = await app!.execute<string[]>("return [...document.querySelectorAll('.batch-row .status')].map((s) => s.textContent)");
+    expect(statuses[0]).toBe('Posted · View');
+    expect(statuses[1]).toMatch(/^OneDrive \(or your cloud storage app\) couldn't download this file/);
+    expect(statuses[2]).toBe('Posted · View');
   });
 });
