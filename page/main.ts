@@ -1,6 +1,7 @@
 // The page script: registers the views, installs the window-wide handlers, makes the one NodeClient
 // and AppState, then starts the shell.
 import './views/ads';
+import './views/composer';
 import './views/feed';
 import './views/login';
 import './views/profile';

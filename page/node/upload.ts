@@ -119,6 +119,21 @@ async function attempt(native: NativeUploader, args: (channel: unknown) => Recor
   }
 }
 
+// A cancel sent while the command was starting may reach the native side before the attempt has
+// registered its id, and is then lost there. A progress report proves the id is registered, so the
+// first one after a cancel says the cancel again.
+function repeatLostCancel(onProgress: (sent: number, total: number) => void, signal: AbortSignal | undefined,
+  cancelNatively: () => void): (sent: number, total: number) => void {
+  let repeated = false;
+  return (sent, total) => {
+    if (signal?.aborted && !repeated) {
+      repeated = true;
+      cancelNatively();
+    }
+    onProgress(sent, total);
+  };
+}
+
 /**
  * Uploads one seed; resolves with the new Seed and how many attempts it took. Aborting the signal
  * cancels: the attempt under way natively, a wait between attempts at once.
@@ -131,7 +146,7 @@ export async function uploadSeed(target: UploadTarget, native: NativeUploader, r
   const cancelNatively = () => void native.invoke('cancel_upload', { uploadId }).catch(() => {});
   signal?.addEventListener('abort', cancelNatively, { once: true });
   try {
-    return await attempts(target, native, token, record, onProgress, uploadId, signal);
+    return await attempts(target, native, token, record, onProgress, uploadId, signal, cancelNatively);
   } finally {
     signal?.removeEventListener('abort', cancelNatively);
   }
@@ -139,10 +154,12 @@ export async function uploadSeed(target: UploadTarget, native: NativeUploader, r
 
 async function attempts(target: UploadTarget, native: NativeUploader, token: string, record: UploadRecord,
   onProgress: (sent: number, total: number) => void, uploadId: string,
-  signal: AbortSignal | undefined): Promise<{ result: Seed; attempts: number }> {
+  signal: AbortSignal | undefined, cancelNatively: () => void): Promise<{ result: Seed; attempts: number }> {
   for (let tries = 1; ; tries += 1) {
     if (signal?.aborted) throw cancelled();
-    const answer = await attempt(native, (channel) => commandArgs(target, token, record, uploadId, channel), onProgress);
+    const answer = await attempt(native, (channel) => commandArgs(target, token, record, uploadId, channel),
+      repeatLostCancel(onProgress, signal, cancelNatively));
+
     const delay = UPLOAD_RETRY_DELAYS_MS[tries - 1];
     if (isRetryable(answer.status) && delay !== undefined) {
       await pause(delay, signal);

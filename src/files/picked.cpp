@@ -5,11 +5,23 @@
 #include "platform/cloud.hpp"
 #include "platform/text.hpp"
 
+#include <cstdio>
+
 namespace qav::files {
 
 shell::Json to_json(const PickedFile& file) {
     return {{"id", file.id}, {"name", file.name}, {"size", file.size}, {"mime", file.mime},
-            {"online_only", file.online_only}};
+            {"online_only", file.online_only}, {"key", file.key}};
+}
+
+std::string picked_key(const std::filesystem::path& path) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    auto text = (error ? path : absolute).lexically_normal().generic_u8string();
+    auto hash = std::hash<std::u8string>{}(text);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
 void PickedRegistry::insert(std::string handle, PickedEntry entry) {
@@ -50,7 +62,7 @@ std::expected<PickedFile, std::string> register_picked(Picked& picked, const std
     picked.files.insert(id, PickedEntry{name, path});
     std::string mime(content_type_for(name));
     return PickedFile{std::move(id), std::move(name), meta->size, std::move(mime),
-                      platform::is_online_only(meta->attributes)};
+                      platform::is_online_only(meta->attributes), picked_key(path)};
 }
 
 std::expected<PickedEntry, std::string> lookup_picked(const Picked& picked, std::string_view handle) {

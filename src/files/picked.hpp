@@ -33,9 +33,15 @@ struct PickedFile {
     std::uint64_t size = 0;
     std::string mime;
     bool online_only = false;
+    // The same for every pick of one path and different for different paths, without telling the
+    // path: the page finds a file picked twice by it.
+    std::string key;
 };
 
 shell::Json to_json(const PickedFile& file);
+
+// A picked file's identity for the page: a hash of its absolute, normalised path.
+std::string picked_key(const std::filesystem::path& path);
 
 class PickedRegistry {
 public:

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+
+#include "platform/services.hpp"
 #include "shell/app.hpp"
 
 namespace qav {
@@ -14,5 +17,7 @@ shell::Grant application_grant();
 
 // Release builds and test builds differ only here (see src/flavor/).
 shell::BuildFlavor build_flavor();
+// The system services the file commands use.
+std::shared_ptr<platform::Services> platform_services();
 
 }  // namespace qav

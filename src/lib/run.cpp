@@ -59,7 +59,7 @@ void run() {
         .plugin(plugins::make_dialog())
         .plugin(plugins::make_opener())
         .plugin(plugins::make_secure_store(application_identifier))
-        .manage(std::make_shared<files::Picked>())
+        .manage(std::make_shared<files::Picked>(platform_services()))
         .manage(std::make_shared<files::Downloads>())
         .commands(command_table())
         .flavor(build_flavor());

@@ -70,18 +70,31 @@ TEST(PickedRegistry, SameFileTwiceGivesTwoHandlesAndForgettingOneKeepsTheOther) 
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->id, "f0");
     EXPECT_EQ(second->id, "f1");
+    const auto key = files::picked_key(file);
     EXPECT_EQ(files::to_json(*first),
               (shell::Json{{"id", "f0"}, {"name", "Photo.JPG"}, {"size", 3}, {"mime", "image/jpeg"},
-                           {"online_only", false}}));
+                           {"online_only", false}, {"key", key}}));
     // The page sees the members in this order too.
     EXPECT_EQ(files::to_json(*first).dump(),
-              R"({"id":"f0","name":"Photo.JPG","size":3,"mime":"image/jpeg","online_only":false})");
+              R"({"id":"f0","name":"Photo.JPG","size":3,"mime":"image/jpeg","online_only":false,"key":")" + key + R"("})");
+    EXPECT_EQ(second->key, key);
 
     EXPECT_EQ(h.json("forget_picked", {{"id", "f0"}}), nullptr);
     EXPECT_EQ(h.json("forget_picked", {{"id", "f0"}}), nullptr);       // twice
     EXPECT_EQ(h.json("forget_picked", {{"id", "f99"}}), nullptr);      // never issued
     EXPECT_EQ(files::lookup_picked(*h.picked, "f0").error(), "that file is no longer available");
     EXPECT_EQ(files::lookup_picked(*h.picked, "f1")->path, file);
+}
+
+TEST(PickedRegistry, FilesOfTheSameNameAndSizeInTwoFoldersHaveDifferentKeys) {
+    Harness h;
+    auto one = files::register_picked(*h.picked, h.dir.write("a/clip.mp4", "abc"));
+    auto other = files::register_picked(*h.picked, h.dir.write("b/clip.mp4", "xyz"));
+    auto again = files::register_picked(*h.picked, h.dir.path() / "b" / "." / "clip.mp4");
+    ASSERT_TRUE(one && other && again);
+    EXPECT_EQ(one->key.size(), 16u);
+    EXPECT_NE(one->key, other->key);
+    EXPECT_EQ(other->key, again->key);
 }
 
 TEST(PickedRegistry, AFailedRegistrationUsesNoHandle) {

@@ -189,6 +189,12 @@ Harness::Harness() {
     state_.manage(std::make_shared<files::Downloads>(platform));
 }
 
+Harness::Harness(std::shared_ptr<platform::Services> services)
+    : picked(std::make_shared<files::Picked>(std::move(services))) {
+    state_.manage(picked);
+    state_.manage(std::make_shared<files::Downloads>(platform));
+}
+
 Harness::~Harness() = default;
 
 shell::Reply Harness::call(const std::string& command, nlohmann::json args) {

@@ -116,6 +116,8 @@ private:
 class Harness {
 public:
     Harness();
+    // With these services instead of the fake platform for the picked files.
+    explicit Harness(std::shared_ptr<platform::Services> services);
     ~Harness();
 
     // Runs the command to its end: a main-thread command here, an async one as a task on the

@@ -142,6 +142,36 @@ describe('cancelling an upload', () => {
     expect([calls.length, cancels]).toEqual([1, ['up1']]);
   });
 
+  it('sent before the command registered its id is said again once it has, so the upload still stops', async () => {
+    // Like the native side: an id is known from its first progress report; a cancel for an unknown id is lost.
+    let registered = false;
+    let stop: () => void = () => {};
+    let commandSeen: () => void = () => {};
+    const seen = new Promise<void>((resolve) => { commandSeen = resolve; });
+    const native: NativeUploader = {
+      channel: (onmessage: (message: UploadProgress) => void) => ({ onmessage, release: () => {} }),
+      async invoke<T>(command: string, args: Record<string, unknown>): Promise<T> {
+        if (command === 'cancel_upload') {
+          if (registered) stop();
+          return null as T;
+        }
+        const stopped = new Promise<never>((_, reject) => { stop = () => reject('Upload cancelled.'); });
+        commandSeen();
+        await seen;
+        registered = true;
+        (args.onProgress as { onmessage: (m: UploadProgress) => void }).onmessage({ sent: 0, total: 10 });
+        return stopped as Promise<T>;
+      },
+    };
+    const client = new NodeClient({ native });
+    client.baseUrl = 'http://127.0.0.1:8100';
+    client.token = 'tok';
+    const controller = new AbortController();
+    const done = client.upload(record, () => {}, 'up1', controller.signal);
+    controller.abort();
+    await expect(done).rejects.toMatchObject({ status: -1, message: 'Upload cancelled.' });
+  });
+
   it('before it starts sends nothing; after it ended sends no cancel', async () => {
     const { client, calls, cancels } = fakeNative([{ status: 201, body: seedBody }]);
     const early = new AbortController();

@@ -12,7 +12,7 @@ describe('pickPhoto in the app', () => {
     [PHOTO_LIMIT_BYTES, true],
     [PHOTO_LIMIT_BYTES + 1, false],
   ])('a picked file of %i bytes is read: %s', async (size, read) => {
-    native.read.mockReset().mockResolvedValue(new Uint8Array([1, 2]).buffer);
+    native.read.mockReset().mockResolvedValue(new Uint8Array([1, 2]));
     native.pick.mockResolvedValue({ id: 'f7', name: 'me.png', size, mime: 'image/png' });
     const picked = pickPhoto();
     if (read) {

@@ -275,7 +275,7 @@ describe('backups', () => {
   it('an import marks only the wallets the file held, and says how many', async () => {
     state.rememberWallet('w-here', 'here');
     native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
-    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}').buffer);
+    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
     node.answer(({ key }) => (key === 'POST /wallets/import' ? { imported: ['w-file'] } : { transactions: [] }));
     showRoute({ name: 'wallet' });
     const restore = box('.restore');

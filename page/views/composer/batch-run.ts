@@ -1,0 +1,225 @@
+// A batch run: the videos posted one after the other, each as its own seed. The run and its list
+// belong to the page, so a batch page opened during a run shows it; leaving the page asks the run to
+// stop after the video under way.
+import { cancelUpload, makeAvailable, oneDriveMissing, videoInfo } from '../../native/files';
+import { NodeError, errorText } from '../../node/errors';
+import type { Seed } from '../../node/types';
+import { UPLOAD_CANCELLED } from '../../node/upload';
+import { promptPhoneVerification } from '../../shell/posting-gate';
+import { app } from '../../state/app';
+import { collectEarnings } from '../../state/earnings';
+import { coinBurst } from '../../ui/burst';
+import { formatBytes } from '../../ui/format';
+import type { BatchRow } from './batch-row';
+import { perFrame, type FrameDraw } from './per-frame';
+import { batchTitle, checkVideo, isCancelMessage, isCloudError } from './rules';
+import { batchThumbnail } from './thumbnail';
+
+export interface BatchShared {
+  description: string;
+  tags: string;
+  exclusive: boolean;
+  teaserSeconds: number;
+}
+
+/** What the shown batch page hears of the run. */
+export interface BatchWatcher {
+  /** The run moved on: redraw the controls and the progress lines. */
+  changed(): void;
+  /** A failure that OneDrive's advice may help with, while OneDrive isn't running. */
+  cloudTip(): void;
+}
+
+/**
+ * The batch page's list and its progress line; kept while a run goes on, so a page opened again
+ * shows them.
+ */
+export const batchPage: { rows: BatchRow[]; line: string } = { rows: [], line: '' };
+
+/** "1 min 05 s", "42 s". */
+export function shortDuration(seconds: number): string {
+  const whole = Math.max(0, Math.round(seconds));
+  const minutes = Math.floor(whole / 60);
+  return minutes > 0 ? `${minutes} min ${String(whole % 60).padStart(2, '0')} s` : `${whole} s`;
+}
+
+export class BatchRun {
+  readonly rows: BatchRow[];
+  watcher: BatchWatcher | null = null;
+  stopped = false;
+  uploadId = '';
+  posted = 0;
+  failed = 0;
+  bonus = 0;
+  private controller = new AbortController();
+  private readonly totalBytes: number;
+  private doneBytes = 0;
+  private sentNow = 0;
+  private finished = 0;
+  private readonly started = performance.now();
+  readonly draw: FrameDraw;
+
+  constructor(rows: BatchRow[]) {
+    this.rows = rows;
+    this.totalBytes = rows.reduce((sum, row) => sum + row.file.size, 0);
+    this.draw = perFrame(() => this.watcher?.changed());
+  }
+
+  get signal(): AbortSignal {
+    return this.controller.signal;
+  }
+
+  /** "Stop after this one". */
+  stop(): void {
+    this.stopped = true;
+    this.watcher?.changed();
+  }
+
+  /** "Cancel now": stops the fetch or upload under way, and every step not yet begun. */
+  cancelNow(): void {
+    this.stop();
+    this.controller.abort();
+    cancelUpload(this.uploadId);
+  }
+
+  begin(): void {
+    this.uploadId = crypto.randomUUID();
+    this.controller = new AbortController();
+    this.sentNow = 0;
+  }
+
+  sent(bytes: number): void {
+    this.sentNow = bytes;
+    this.draw.request();
+  }
+
+  rowDone(row: BatchRow): void {
+    this.finished += 1;
+    this.doneBytes += row.file.size;
+    this.sentNow = 0;
+  }
+
+  /** Files done, bytes sent of the whole, the rate and the time left. */
+  overall(): string {
+    const sent = this.doneBytes + this.sentNow;
+    const seconds = (performance.now() - this.started) / 1000;
+    const rate = seconds > 0 ? sent / seconds : 0;
+    const head = `${this.finished} of ${this.rows.length} done · ${formatBytes(sent)} of ${formatBytes(this.totalBytes)}`;
+    if (rate <= 0 || sent === 0) return head;
+    return `${head} · ${formatBytes(rate)}/s · about ${shortDuration((this.totalBytes - sent) / rate)} left`;
+  }
+
+  summary(): string {
+    const failed = this.failed > 0 ? `, ${this.failed} failed` : '';
+    const retry = this.failed > 0 ? ' Press Post again to retry the ones that failed.' : '';
+    return `${this.posted} posted${failed}${this.stopped ? ' (stopped)' : ''}.${retry}`;
+  }
+}
+
+let current: BatchRun | null = null;
+
+/** True while a batch run goes on, whichever view is shown. */
+export function batchBusy(): boolean {
+  return current !== null;
+}
+
+export function batchRun(): BatchRun | null {
+  return current;
+}
+
+function throwIfCancelled(run: BatchRun): void {
+  if (run.signal.aborted) throw new NodeError(-1, UPLOAD_CANCELLED);
+}
+
+// Fetches an online-only video, then checks it as a local one.
+async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
+  row.show('Downloading from OneDrive…');
+  await makeAvailable(row.file.id, run.uploadId, ({ sent, total }) => {
+    row.bytes(sent, total);
+    row.show(`Downloading from OneDrive: ${formatBytes(sent)} of ${formatBytes(total)}`);
+  });
+  row.file = { ...row.file, online_only: false };
+  throwIfCancelled(run);
+  const verdict = await checkVideo(row.file, videoInfo);
+  if (!verdict.ok) throw new Error(verdict.note);
+}
+
+async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promise<Seed> {
+  row.state = 'uploading';
+  if (row.file.online_only) await fetchFromOneDrive(run, row);
+  throwIfCancelled(run);
+  row.show('Making the thumbnail…');
+  const thumbnail = await batchThumbnail(row.file, run.signal);
+  throwIfCancelled(run);
+  const record = {
+    fileId: row.file.id,
+    title: row.title.value.trim() || batchTitle(row.file.name),
+    description: shared.description.trim(),
+    tags: shared.tags.trim(),
+    exclusive: shared.exclusive,
+    teaserSeconds: shared.exclusive ? shared.teaserSeconds : undefined,
+    thumbnail: thumbnail ?? undefined,
+  };
+  const onProgress = (sent: number, total: number) => {
+    row.bytes(sent, total);
+    row.show(`Uploading ${formatBytes(sent)} of ${formatBytes(total)}`);
+    run.sent(sent);
+  };
+  const { result } = await app().client.upload(record, onProgress, run.uploadId, run.signal);
+  return result;
+}
+
+async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promise<void> {
+  try {
+    const seed = await postRow(run, row, shared);
+    run.posted += 1;
+    run.bonus += seed.first_post_bonus ?? 0;
+    row.posted(seed);
+  } catch (error) {
+    const message = errorText(error);
+    run.failed += 1;
+    row.state = isCancelMessage(message) ? 'cancelled' : 'failed';
+    row.show(message, row.state === 'cancelled' ? 'muted' : 'danger');
+    if (error instanceof NodeError && error.status === 403 && /phone/i.test(message)) {
+      run.stop();
+      void promptPhoneVerification(message);
+    }
+  }
+}
+
+async function finish(run: BatchRun): Promise<void> {
+  batchPage.line = run.summary();
+  const cloudFailure = run.rows.some((row) => row.state === 'failed' && isCloudError(row.status.textContent ?? ''));
+  if (cloudFailure && (await oneDriveMissing(batchPage.rows.map((row) => row.file.id)))) run.watcher?.cloudTip();
+  if (run.bonus > 0) {
+    coinBurst(run.bonus, 'First post bonus!');
+    void collectEarnings(app().state).catch(() => {});
+  }
+}
+
+/** Posts the rows in order, one at a time; the watcher follows the run. */
+export async function runBatch(rows: BatchRow[], shared: BatchShared, watcher: BatchWatcher | null): Promise<void> {
+  if (current || rows.length === 0) return;
+  const run = new BatchRun(rows);
+  run.watcher = watcher;
+  current = run;
+  for (const [index, row] of rows.entries()) {
+    if (run.stopped) {
+      row.state = 'cancelled';
+      row.show('Not posted (stopped)');
+      continue;
+    }
+    batchPage.line = `Posting ${index + 1} of ${rows.length}…`;
+    row.progress.hidden = false;
+    row.bytes(0, 0);
+    run.begin();
+    run.watcher?.changed();
+    await settleRow(run, row, shared);
+    row.progress.hidden = true;
+    run.rowDone(row);
+  }
+  run.draw.cancel();
+  current = null;
+  await finish(run);
+  run.watcher?.changed();
+}

@@ -1,0 +1,121 @@
+// @vitest-environment happy-dom
+// The batch page in the shell: duplicates found by the file's identity, a run with a OneDrive video
+// fetched just before its upload and one that fails, cancels that hold between steps, and leaving
+// during a run.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { PickedFile } from '../../../../page/native/files';
+import { showRoute } from '../../../../page/shell/navigation';
+import { BatchRun, batchBusy } from '../../../../page/views/composer/batch-run';
+import '../../../../page/views/composer/index';
+import { deferred, inShellAsAnn, type FakeShell } from './fake-shell';
+
+vi.mock('../../../../page/native/flags', () => ({ IN_SHELL: true, IS_ANDROID: false }));
+
+const screen = inShellAsAnn();
+let shell: FakeShell;
+const MiB = 1024 ** 2;
+const video = (id: string, name: string, fields: Partial<PickedFile> = {}): PickedFile =>
+  ({ id, name, size: 200 * MiB, mime: 'video/mp4', online_only: false, key: `k-${id}`, ...fields });
+const seedBody = (id: string) => JSON.stringify({ id, owner: 'ann', likes: 0, views: 0, comments: 0, qav_earned: 0 });
+
+const centre = screen.centre;
+const button = (label: RegExp | string) =>
+  [...centre().querySelectorAll('button')].find((b) => (typeof label === 'string' ? b.textContent === label : label.test(b.textContent ?? '')))!;
+const statuses = () => [...centre().querySelectorAll('.batch-row .status')].map((s) => s.textContent);
+const line = () => centre().querySelector('.batch-line')?.textContent;
+const toast = () => document.getElementById('toast')?.textContent;
+
+async function listed(...files: PickedFile[]): Promise<void> {
+  shell.handlers.pick_videos = () => files;
+  button('Add videos').click();
+  await vi.waitFor(() => expect(centre().querySelectorAll('.batch-row').length).toBeGreaterThan(0));
+}
+
+beforeEach(() => {
+  shell = screen.shell();
+  showRoute({ name: 'batch' });
+});
+
+afterEach(async () => {
+  // The list outlives a run: leaving the page idle is what empties it for the next test.
+  await vi.waitFor(() => expect(batchBusy()).toBe(false));
+  showRoute({ name: 'wallet' });
+});
+
+describe('the batch page', () => {
+  it('keeps two videos of one name and size from different folders, and drops a file picked again', async () => {
+    await listed(video('f1', 'clip.mp4'), video('f2', 'clip.mp4', { key: 'other-folder' }));
+    expect(centre().querySelector('.batch-summary')?.textContent).toBe('2 videos found · 2 to post · 400.0 MB');
+    shell.handlers.pick_videos = () => [video('f3', 'clip.mp4', { key: 'k-f1' })];
+    button('Add videos').click();
+    await vi.waitFor(() => expect(toast()).toBe('Those videos are already in the list.'));
+    expect(shell.called('forget_picked')).toEqual([{ id: 'f3' }]);
+    expect(button('Post 2 videos').disabled).toBe(false);
+  });
+
+  it('fetches an online-only video just before its upload, goes on past a failure, and sums up', async () => {
+    await listed(video('f1', 'one.mp4', { online_only: true }), video('f2', 'two_final.mp4'), video('f3', 'three.mp4'));
+    expect(statuses()[0]).toBe("200.0 MB · ☁ in OneDrive: downloads when it's posted");
+    shell.handlers.make_available = (args) => {
+      shell.progress(args, { sent: 100, total: 200 });
+      return null;
+    };
+    shell.handlers.upload_seed = (args) => {
+      if (args.fileId === 'f2') throw 'The file changed while it was being read.';
+      return { status: 201, body: seedBody(`s-${String(args.fileId)}`) };
+    };
+    button('Post 3 videos').click();
+    await vi.waitFor(() => expect(line()).toBe('2 posted, 1 failed. Press Post again to retry the ones that failed.'));
+    expect(shell.calls.filter((c) => c.command === 'make_available' || c.command === 'upload_seed').map((c) => [c.command, c.args.id ?? c.args.fileId]))
+      .toEqual([['make_available', 'f1'], ['upload_seed', 'f1'], ['upload_seed', 'f2'], ['upload_seed', 'f3']]);
+    expect(shell.called('make_available')[0]!.uploadId).toBe(shell.called('upload_seed')[0]!.uploadId);
+    expect(shell.called('upload_seed')[1]).toMatchObject({ title: 'two final', description: '', exclusive: false, teaserSeconds: null });
+    expect(statuses()).toEqual(['Posted · View', 'The file changed while it was being read.', 'Posted · View']);
+    expect(button('Post 1 video').disabled).toBe(false);
+  });
+
+  it('"Cancel now" while a thumbnail is made posts nothing more and marks the rest as stopped', async () => {
+    const read = deferred<ArrayBuffer>();
+    await listed(video('f1', 'a.mp4', { size: MiB }), video('f2', 'b.mp4'));
+    shell.handlers.read_picked = () => read.promise;
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(statuses()[0]).toBe('Making the thumbnail…'));
+    button('Cancel now').click();
+    read.resolve(new ArrayBuffer(4));
+    await vi.waitFor(() => expect(line()).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.'));
+    expect(shell.called('upload_seed')).toEqual([]);
+    expect(shell.called('cancel_upload')).toHaveLength(1);
+    expect(statuses()).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
+  });
+
+  it('left during a run, finishes the video under way and posts no other', async () => {
+    const answer = deferred<unknown>();
+    await listed(video('f1', 'a.mp4'), video('f2', 'b.mp4'));
+    shell.handlers.upload_seed = () => answer.promise;
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    showRoute({ name: 'wallet' });
+    answer.resolve({ status: 201, body: seedBody('s1') });
+    await vi.waitFor(() => expect(batchBusy()).toBe(false));
+    showRoute({ name: 'batch' });
+    expect(statuses()).toEqual(['Posted · View', 'Not posted (stopped)']);
+    expect(line()).toBe('1 posted (stopped).');
+    expect(shell.called('upload_seed')).toHaveLength(1);
+  });
+});
+
+describe('the overall progress of a run', () => {
+  it('counts files done, bytes of the whole, the rate and the time left', async () => {
+    const clock = vi.spyOn(performance, 'now').mockReturnValue(0);
+    const rows = [10, 20, 30].map((size) => ({ file: { size: size * MiB } })) as never[];
+    const run = new BatchRun(rows);
+    expect(run.overall()).toBe('0 of 3 done · 0 B of 60.0 MB');
+    clock.mockReturnValue(10_000);
+    run.rowDone(rows[0]!);
+    run.sent(10 * MiB);
+    expect(run.overall()).toBe('1 of 3 done · 20.0 MB of 60.0 MB · 2.0 MB/s · about 20 s left');
+    clock.mockReturnValue(30_000);
+    expect(run.overall()).toContain('about 1 min 00 s left');
+    run.draw.cancel();
+  });
+});

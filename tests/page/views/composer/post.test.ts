@@ -1,0 +1,123 @@
+// @vitest-environment happy-dom
+// The composer in the shell: a post with its draft, a file swapped while its preview loads, an
+// upload that outlives leaving the route, and a pick dialog that must not open on another page.
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { PickedFile } from '../../../../page/native/files';
+import { showRoute } from '../../../../page/shell/navigation';
+import '../../../../page/views/composer/index';
+import { deferred, inShellAsAnn, type FakeShell } from './fake-shell';
+
+vi.mock('../../../../page/native/flags', () => ({ IN_SHELL: true, IS_ANDROID: false }));
+
+const screen = inShellAsAnn();
+let shell: FakeShell;
+const seedBody = (fields = {}) => JSON.stringify({ id: 's1', owner: 'ann', likes: 0, views: 0, comments: 0, qav_earned: 0, ...fields });
+const picked = (id: string, name: string, mime: string, size = 2048): PickedFile => ({ id, name, size, mime, online_only: false });
+
+const centre = screen.centre;
+const button = (label: string) => [...centre().querySelectorAll('button')].find((b) => b.textContent === label)!;
+const field = (selector: string) => centre().querySelector<HTMLInputElement>(selector)!;
+const type = (selector: string, value: string) => {
+  field(selector).value = value;
+  field(selector).dispatchEvent(new Event('input'));
+};
+const toast = () => document.getElementById('toast')?.textContent;
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+beforeEach(() => {
+  shell = screen.shell();
+  localStorage.clear();
+});
+
+describe('the composer', () => {
+  it('keeps the draft across leaving, posts a text titled by its first line, then clears form and draft', async () => {
+    shell.handlers.upload_seed = () => ({ status: 201, body: seedBody() });
+    showRoute({ name: 'post' });
+    expect(button('Post').disabled).toBe(true);
+    type('textarea', '  Hello there\nsecond line ');
+    showRoute({ name: 'wallet' });
+    showRoute({ name: 'post' });
+    expect(field('textarea').value).toBe('  Hello there\nsecond line ');
+    button('Post').click();
+    await vi.waitFor(() => expect(centre().querySelector('.posted-head')?.textContent).toBe('Posted!'));
+    expect(shell.called('upload_seed')[0]).toMatchObject({ text: 'Hello there\nsecond line', title: 'Hello there', fileId: null, exclusive: false, teaserSeconds: null });
+    expect(field('textarea').value).toBe('');
+    expect(Object.keys(localStorage).filter((key) => key.startsWith('qav.draft'))).toEqual([]);
+  });
+
+  it('gives a file attached while the last one was still loading its preview nothing of that preview', async () => {
+    const readA = deferred<ArrayBuffer>();
+    const files = [picked('f1', 'holiday.jpg', 'image/jpeg'), picked('f2', 'notes.txt', 'text/plain')];
+    shell.handlers.pick_file = () => files.shift();
+    shell.handlers.read_picked = (args) => (args.id === 'f1' ? readA.promise : new ArrayBuffer(4));
+    shell.handlers.upload_seed = () => ({ status: 201, body: seedBody() });
+    const made = vi.spyOn(URL, 'createObjectURL');
+    const revoked = vi.spyOn(URL, 'revokeObjectURL');
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(shell.called('read_picked')).toHaveLength(1));
+    expect(field('input[type=text]').value).toBe('holiday');
+    button('✧ 3D model, audio or other file').click();
+    await vi.waitFor(() => expect(centre().querySelector('.attached')?.textContent).toContain('notes.txt'));
+    readA.resolve(new ArrayBuffer(8));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(centre().querySelectorAll('.attachment img')).toHaveLength(0);
+    expect(shell.called('forget_picked')).toEqual([{ id: 'f1' }]);
+    for (const [url] of made.mock.results.map((r) => [r.value])) expect(revoked).toHaveBeenCalledWith(url);
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    expect(shell.called('upload_seed')[0]).toMatchObject({ fileId: 'f2', title: 'holiday', thumbnail: null });
+  });
+
+  it('shows a running upload again on return, with its progress and cancel, and tells its end wherever the user is', async () => {
+    const answer = deferred<unknown>();
+    shell.handlers.upload_seed = () => answer.promise;
+    showRoute({ name: 'post' });
+    type('textarea', 'Long one');
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    showRoute({ name: 'wallet' });
+    shell.progress(shell.called('upload_seed')[0]!, { sent: 5120, total: 10240 });
+    await nextFrame();
+    showRoute({ name: 'post' });
+    expect(centre().querySelector('.progress-text')?.textContent).toBe('Uploading 5.0 KB of 10.0 KB');
+    expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(false);
+    expect(button('Post').disabled).toBe(true);
+    showRoute({ name: 'wallet' });
+    answer.resolve({ status: 201, body: seedBody() });
+    await vi.waitFor(() => expect(toast()).toBe('Posted!'));
+    showRoute({ name: 'post' });
+    expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(true);
+    expect(field('textarea').value).toBe('');
+  });
+
+  it('does not open the route\'s pick dialog once the composer was left', async () => {
+    showRoute({ name: 'post', pick: 'media' });
+    showRoute({ name: 'wallet' });
+    await new Promise((resolve) => setTimeout(resolve, 80));
+    expect(shell.called('pick_file')).toEqual([]);
+    showRoute({ name: 'post', pick: 'file' });
+    await vi.waitFor(() => expect(shell.called('pick_file')).toEqual([{ kind: 'file' }]));
+  });
+
+  it('clears and disables "Exclusive" for a photo, and sends a teaser length only for a video', async () => {
+    const files = [picked('f1', 'photo.png', 'image/png', 50 * 1024 ** 2), picked('f2', 'clip.mp4', 'video/mp4', 200 * 1024 ** 2)];
+    shell.handlers.pick_file = () => files.shift();
+    shell.handlers.upload_seed = () => ({ status: 201, body: seedBody() });
+    showRoute({ name: 'post' });
+    const exclusive = centre().querySelector<HTMLInputElement>('.exclusive input[type=checkbox]')!;
+    exclusive.click();
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(exclusive.disabled).toBe(true));
+    expect(exclusive.checked).toBe(false);
+    expect(centre().querySelector('.exclusive-note')?.textContent).toBe('Only videos, text posts and downloads (.zip) can be exclusive.');
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(exclusive.disabled).toBe(false));
+    exclusive.click();
+    centre().querySelector<HTMLInputElement>('input[value="10"]')!.click();
+    expect(centre().querySelector('.exclusive-note')?.textContent).toBe('A 10-second preview is public (share it). Only real QAV accounts can watch the full clip.');
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    expect(shell.called('upload_seed')[0]).toMatchObject({ fileId: 'f2', exclusive: true, teaserSeconds: 10, title: 'photo' });
+  });
+});

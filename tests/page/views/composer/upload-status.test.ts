@@ -1,0 +1,58 @@
+// @vitest-environment happy-dom
+// The composer's upload as the page keeps it: a cancel at any step holds, and progress is drawn at
+// most once per frame however often it comes.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { app } from '../../../../page/state/app';
+import { composerBusy, composerUpload, startComposerUpload, type Outcome } from '../../../../page/views/composer/upload-status';
+import { deferred, installFakeShell, type FakeShell } from './fake-shell';
+
+const { client, state } = app();
+let shell: FakeShell;
+const record = () => ({ text: 'hi', title: 'hi', description: 'hi', tags: '', exclusive: false });
+const seedBody = JSON.stringify({ id: 's1', owner: 'ann', likes: 0, views: 0, comments: 0, qav_earned: 0 });
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+beforeEach(async () => {
+  shell = installFakeShell();
+  client.baseUrl = 'http://127.0.0.1:8100';
+  await state.begin('ann', 'token-a', false);
+});
+
+afterEach(() => {
+  state.clear();
+  delete window.__QAV__;
+});
+
+describe('the composer upload', () => {
+  it('cancelled while its thumbnail is made never starts, yet tells the native side', async () => {
+    const thumbnail = deferred<Uint8Array | null>();
+    const outcomes: Outcome[] = [];
+    const done = startComposerUpload({ file: null, targets: [], thumbnail: () => thumbnail.promise, record }, null, (o) => outcomes.push(o));
+    const upload = composerUpload()!;
+    expect([composerBusy(), upload.stage]).toEqual([true, 'thumbnail']);
+    upload.cancel();
+    thumbnail.resolve(new Uint8Array([1]));
+    await done;
+    expect(shell.called('upload_seed')).toEqual([]);
+    expect(shell.called('cancel_upload')).toEqual([{ uploadId: upload.id }]);
+    expect(outcomes).toMatchObject([{ error: { status: -1, message: 'Upload cancelled.' } }]);
+    expect(composerBusy()).toBe(false);
+  });
+
+  it('draws a burst of progress reports once, with the latest, in the next frame', async () => {
+    const answer = deferred<unknown>();
+    shell.handlers.upload_seed = () => answer.promise;
+    const progress = vi.fn();
+    const done = startComposerUpload({ file: null, targets: [], thumbnail: null, record }, { progress, done: () => true }, () => {});
+    await nextFrame();
+    progress.mockClear();
+    const args = shell.called('upload_seed')[0]!;
+    for (let sent = 1; sent <= 1000; sent += 1) shell.progress(args, { sent: sent * 262_144, total: 1000 * 262_144 });
+    expect(progress).not.toHaveBeenCalled();
+    await nextFrame();
+    expect(progress).toHaveBeenCalledTimes(1);
+    expect(composerUpload()).toMatchObject({ sent: 1000 * 262_144, stage: 'uploading' });
+    answer.resolve({ status: 201, body: seedBody });
+    await done;
+  });
+});
