@@ -82,6 +82,11 @@ export class Session {
     return this.call<T>('POST', '/execute/sync', { script, args });
   }
 
+  /** Runs a script that ends by calling its last argument with its answer. */
+  executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
+    return this.call<T>('POST', '/execute/async', { script, args });
+  }
+
   /** Polls a script until it returns something truthy; fails with what it last returned. */
   async waitFor<T>(script: string, what: string, timeoutMs = 30_000): Promise<T> {
     const until = Date.now() + timeoutMs;
@@ -100,10 +105,7 @@ export class Session {
 
   /** Runs after the next two frames, so that a screenshot shows what the page holds now. */
   async nextFrames(): Promise<void> {
-    await this.call('POST', '/execute/async', {
-      script: 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
-      args: [],
-    });
+    await this.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
   }
 
   async screenshot(): Promise<Buffer> {
