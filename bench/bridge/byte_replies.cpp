@@ -1,15 +1,17 @@
 // A large raw-byte reply (what read_picked gives the page) against reading the same file from disk.
-// The reply includes such a read, into new memory on the runtime's blocking pool as read_picked
-// does; its time less that read is what the bridge adds (the memory file, the page's copy, the
-// scheme's round trip), the part a change to the bridge moves.
+// The reply is read_picked's own read, into a shared memory file on the runtime's blocking pool;
+// its time less that read is what the bridge adds (sealing and sending the memory file, the page's
+// copy, the scheme's round trip), the part a change to the bridge moves.
 #include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 #include "bench_page.hpp"
+#include "files/read_picked.hpp"
 #include "shell/runtime.hpp"
 
 namespace qav::bench {
@@ -42,14 +44,17 @@ double fresh_read_ms(const std::string& path, std::size_t size) {
 }
 
 shell::Task<shell::Reply> read_file(shell::Args args, shell::Context& ctx) {
+    static files::Picked picked;
     auto parsed = parse(args, shell::required<std::string>("path"));
     if (!parsed) co_return shell::fail(parsed.error());
-    std::string path = std::get<0>(*parsed);
+    auto file = files::register_picked(picked, std::get<0>(*parsed));
+    if (!file) co_return shell::fail(file.error());
     auto start = std::chrono::steady_clock::now();
-    auto read = [&path] { return shell::Reply(shell::Payload(read_whole(path))); };
-    shell::Reply reply = co_await ctx.runtime.blocking(read);
+    auto bytes = co_await files::read_picked(picked, ctx.runtime, file->id, std::numeric_limits<std::uint64_t>::max());
     last_read_ms = ms_since(start);
-    co_return reply;
+    picked.files.erase(file->id);
+    if (!bytes) co_return shell::fail(bytes.error());
+    co_return shell::Payload(std::move(*bytes));
 }
 
 }  // namespace
