@@ -125,7 +125,12 @@ int read_picked(const char* path) {
     auto id = pick(picked, path);
     std::size_t got = 0;
     auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i) got = wait(runtime, qav::files::read_picked(picked, runtime, id, 31'457'280))->size();
+    // Only the size comes back here: the reply's memory file is what read_picked hands the page.
+    auto size_read = [&]() -> qav::shell::Task<std::size_t> {
+        auto bytes = co_await qav::files::read_picked(picked, runtime, id, 31'457'280);
+        co_return bytes ? bytes->size() : 0;
+    };
+    for (int i = 0; i < rounds; ++i) got = wait(runtime, size_read());
     double ours = seconds_since(start) / rounds;
     start = Clock::now();
     for (int i = 0; i < rounds; ++i) {

@@ -8,32 +8,25 @@
 namespace qav::files {
 namespace {
 
-constexpr std::size_t growth_step = 1 << 20;
+// One copy call moves at most this much, so a huge limit never turns into an oversized request.
+constexpr std::uint64_t largest_step = 1 << 30;
 
 }  // namespace
 
-std::expected<shell::Bytes, platform::OsError>
-read_bounded(platform::ReadFile& file, std::uint64_t expected_size, std::uint64_t max_bytes) {
+std::expected<shell::SharedBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes) {
     // max_bytes + 1 without wrapping around at the top of the range.
     const std::uint64_t limit = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
-    shell::Bytes buffer;
-    // One byte more than expected, so the read that finds the end needs no reallocation either.
-    buffer.reserve(static_cast<std::size_t>(std::min(expected_size, max_bytes)) + 1);
-    std::size_t filled = 0;
-    while (filled < limit) {
-        if (filled == buffer.capacity()) buffer.reserve(buffer.capacity() + growth_step);
-        std::size_t room = std::min<std::uint64_t>(buffer.capacity() - filled, limit - filled);
-        buffer.resize(filled + room);
-        auto n = file.read(std::span(buffer).subspan(filled, room));
+    auto bytes = shell::SharedBytes::create();
+    if (!bytes) return std::unexpected(platform::os_error(bytes.error().value()));
+    while (bytes->size() < limit) {
+        auto n = file.read_into(*bytes, static_cast<std::size_t>(std::min(limit - bytes->size(), largest_step)));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) break;
-        filled += *n;
     }
-    buffer.resize(filled);
-    return buffer;
+    return std::move(*bytes);
 }
 
-shell::Task<std::expected<shell::Bytes, std::string>>
+shell::Task<std::expected<shell::SharedBytes, std::string>>
 read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes) {
     auto entry = lookup_picked(picked, id);
     if (!entry) co_return std::unexpected(entry.error());
@@ -43,15 +36,10 @@ read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64
     if (opened->size > max_bytes)
         co_return std::unexpected("file is " + std::to_string(opened->size) + " bytes, over the " +
                                   std::to_string(max_bytes) + " limit");
-    std::expected<shell::Bytes, platform::OsError> read;
-    try {
-        read = co_await runtime.blocking([&] {
-            auto file = std::move(opened->file);  // closed when the job ends, whatever the outcome
-            return read_bounded(*file, opened->size, max_bytes);
-        });
-    } catch (const std::exception& e) {  // e.g. no memory for the buffer
-        co_return std::unexpected(std::string("the file could not be read: ") + e.what());
-    }
+    auto read = co_await runtime.blocking([&] {
+        auto file = std::move(opened->file);  // closed when the job ends, whatever the outcome
+        return read_bounded(*file, max_bytes);
+    });
     // Read errors carry only the system's text: the open already succeeded, so the cloud advice
     // would point at the wrong cause.
     if (!read) co_return std::unexpected(read.error().text());

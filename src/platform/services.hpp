@@ -14,6 +14,7 @@
 
 #include "platform/os_error.hpp"
 #include "platform/path_components.hpp"
+#include "shell/shared_bytes.hpp"
 
 namespace qav::platform {
 
@@ -33,6 +34,9 @@ public:
     // Reads at an absolute offset without moving the current position; 0 means end of file.
     virtual std::expected<std::size_t, OsError> read_at(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
     virtual std::expected<std::uint64_t, OsError> size() = 0;
+    // Reads up to max bytes at the current position onto the end of out; 0 means end of file.
+    // Backends that can copy without passing the bytes through the process do so.
+    virtual std::expected<std::size_t, OsError> read_into(shell::SharedBytes& out, std::size_t max);
 };
 
 enum class KnownFolder { downloads, documents, videos };

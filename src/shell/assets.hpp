@@ -27,7 +27,6 @@ public:
     // Answers a request path; a path that names no asset gets the start page.
     ServedAsset serve(std::string_view request_path) const;
     const Asset* find(std::string_view path) const;
-    std::span<const Asset> assets() const { return assets_; }
 
 private:
     const Asset& resolve(std::string_view request_path) const;

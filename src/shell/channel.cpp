@@ -13,8 +13,6 @@ struct ProgressChannel::State {
 ProgressChannel::ProgressChannel(std::uint32_t id, std::shared_ptr<ChannelSink> sink)
     : state_(std::make_shared<State>(id, std::move(sink))) {}
 
-std::uint32_t ProgressChannel::id() const { return state_->id; }
-
 void ProgressChannel::send(const nlohmann::ordered_json& message) const {
     state_->sink->deliver(state_->id, state_->next.fetch_add(1), message.dump());
 }

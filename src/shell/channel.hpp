@@ -24,7 +24,6 @@ class ProgressChannel {
 public:
     ProgressChannel(std::uint32_t id, std::shared_ptr<ChannelSink> sink);
 
-    std::uint32_t id() const;
     void send(const nlohmann::ordered_json& message) const;
 
 private:

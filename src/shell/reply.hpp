@@ -1,6 +1,7 @@
 #pragma once
-// What a command gives back to the page: a JSON value, raw bytes (an ArrayBuffer in the page), or a
-// failure text that the page shows unchanged.
+// What a command gives back to the page: a JSON value, raw bytes (an ArrayBuffer in the page) held
+// in the heap or, for large ones filled where they are made, in shared memory, or a failure text
+// that the page shows unchanged.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -9,12 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/shared_bytes.hpp"
+
 namespace qav::shell {
 
 // Objects keep the order in which their members were set, so replies read as they were written.
 using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
-using Payload = std::variant<Json, Bytes>;
+using Payload = std::variant<Json, Bytes, SharedBytes>;
 using Reply = std::expected<Payload, std::string>;
 
 inline std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }

@@ -33,4 +33,12 @@ std::expected<std::uint64_t, OsError> PosixReadFile::size() {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::expected<std::size_t, OsError> PosixReadFile::read_into(shell::SharedBytes& out, std::size_t max) {
+    // File to memory file inside the kernel: the bytes never pass through a buffer of ours.
+    auto n = out.append_from(fd_, max);
+    if (n) return *n;
+    if (n.error() == std::errc::invalid_argument) return ReadFile::read_into(out, max);  // a file it cannot copy
+    return std::unexpected(os_error(n.error().value()));
+}
+
 }  // namespace qav::platform

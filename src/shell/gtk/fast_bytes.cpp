@@ -1,8 +1,5 @@
 #include "shell/gtk/fast_bytes.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,21 +14,8 @@ extern const std::string_view bytes_extension_so;
 }
 
 namespace qav::shell::gtk {
-namespace {
 
 namespace fs = std::filesystem;
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool install_bytes_extension(WebKitWebContext* context, const std::string& identifier) {
     const auto& library = generated::bytes_extension_so;
@@ -58,20 +42,15 @@ bool install_bytes_extension(WebKitWebContext* context, const std::string& ident
     return true;
 }
 
-std::optional<std::uint64_t> send_bytes_to_page(WebKitWebView* view, const Bytes& bytes) {
+std::optional<std::uint64_t> send_bytes_to_page(WebKitWebView* view, SharedBytes& bytes) {
     static std::atomic<std::uint64_t> next_id{1};
-    int fd = memfd_create("qav-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return std::nullopt;
-    // Sealed, so nothing can change the bytes after the page has them.
-    if (!write_all(fd, bytes.data(), bytes.size()) ||
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        close(fd);
-        return std::nullopt;
-    }
-    GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+    std::uint64_t size = bytes.size();
+    auto fd = std::move(bytes).seal();
+    if (!fd) return std::nullopt;
+    GUnixFDList* fds = g_unix_fd_list_new_from_array(&*fd, 1);  // takes the descriptor
     std::uint64_t id = next_id.fetch_add(1);
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        "qav.bytes", g_variant_new("(tt)", static_cast<guint64>(id), static_cast<guint64>(bytes.size())), fds);
+        "qav.bytes", g_variant_new("(tt)", static_cast<guint64>(id), static_cast<guint64>(size)), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
     return id;

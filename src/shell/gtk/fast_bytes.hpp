@@ -15,8 +15,8 @@ namespace qav::shell::gtk {
 // context to load it. Returns false (and the bridge keeps its plain path) when that fails.
 bool install_bytes_extension(WebKitWebContext* context, const std::string& identifier);
 
-// Sends the bytes to the page of the view; gives the id the page waits for, or nothing when the
-// fast path is not available (the caller then answers the plain way).
-std::optional<std::uint64_t> send_bytes_to_page(WebKitWebView* view, const Bytes& bytes);
+// Seals the memory file and sends it to the page of the view; gives the id the page waits for, or
+// nothing when it could not be sealed (the bytes are then still there, for the plain way).
+std::optional<std::uint64_t> send_bytes_to_page(WebKitWebView* view, SharedBytes& bytes);
 
 }  // namespace qav::shell::gtk

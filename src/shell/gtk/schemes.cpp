@@ -76,22 +76,43 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
 // Above this size a byte reply goes through the page-process extension when the page has it.
 constexpr std::size_t fast_bytes_above = 64 * 1024;
 
+// A large byte reply goes through the page-process extension when the page has it; a reply made
+// in the heap is moved into a memory file for that here.
+std::optional<std::uint64_t> send_fast(WebKitURISchemeRequest* request, Payload& payload) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (auto* shared = std::get_if<SharedBytes>(&payload))
+        return shared->size() > fast_bytes_above ? gtk::send_bytes_to_page(view, *shared) : std::nullopt;
+    auto* bytes = std::get_if<Bytes>(&payload);
+    if (bytes == nullptr || bytes->size() <= fast_bytes_above) return std::nullopt;
+    auto shared = SharedBytes::copy_of(*bytes);
+    return shared ? gtk::send_bytes_to_page(view, *shared) : std::nullopt;
+}
+
+// The bytes of a byte reply, to travel in the answer itself.
+std::expected<Bytes, std::string> plain_bytes(Payload& payload) {
+    if (auto* bytes = std::get_if<Bytes>(&payload)) return std::move(*bytes);
+    auto copy = std::get<SharedBytes>(payload).copy();
+    if (!copy) return std::unexpected("The reply's data could not be read (" + copy.error().message() + "). Please try again.");
+    return std::move(*copy);
+}
+
 void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, bool fast_bytes, Reply reply) {
-    auto* bytes = reply ? std::get_if<Bytes>(&*reply) : nullptr;
     std::optional<std::uint64_t> sent;
-    if (bytes && fast_bytes && bytes->size() > fast_bytes_above)
-        sent = gtk::send_bytes_to_page(webkit_uri_scheme_request_get_web_view(request), *bytes);
+    if (reply && fast_bytes) sent = send_fast(request, *reply);
     if (sent) {
         std::string id = std::to_string(*sent);
         finish(request, 200, "application/vnd.qav.bytes", {id.begin(), id.end()}, origin);
-    } else if (!reply) {
-        const std::string& text = reply.error();
-        finish(request, 400, "text/plain; charset=utf-8", {text.begin(), text.end()}, origin);
-    } else if (bytes) {
-        finish(request, 200, "application/octet-stream", std::move(*bytes), origin);
+    } else if (auto* json = reply ? std::get_if<Json>(&*reply) : nullptr) {
+        std::string text = json->dump(-1, ' ', false, Json::error_handler_t::replace);
+        finish(request, 200, "application/json", {text.begin(), text.end()}, origin);
     } else {
-        std::string json = std::get<Json>(*reply).dump(-1, ' ', false, Json::error_handler_t::replace);
-        finish(request, 200, "application/json", {json.begin(), json.end()}, origin);
+        auto bytes = reply ? plain_bytes(*reply) : std::unexpected(reply.error());
+        if (bytes) {
+            finish(request, 200, "application/octet-stream", std::move(*bytes), origin);
+        } else {
+            const std::string& text = bytes.error();
+            finish(request, 400, "text/plain; charset=utf-8", {text.begin(), text.end()}, origin);
+        }
     }
     g_object_unref(request);
 }

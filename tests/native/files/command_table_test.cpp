@@ -40,7 +40,7 @@ TEST(CommandTable, TwoReadsOfOneHandleRunTogether) {
     for (auto* reply : {&first, &second}) {
         auto r = reply->get();
         ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(std::get<shell::Bytes>(*r).size(), data.size());
+        EXPECT_EQ(std::get<shell::SharedBytes>(*r).size(), data.size());
     }
 }
 

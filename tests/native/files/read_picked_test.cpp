@@ -7,6 +7,7 @@
 #include "files/read_picked.hpp"
 #include "files/support.hpp"
 #include "platform/cloud.hpp"
+#include "platform/services.hpp"
 
 namespace qav::test {
 namespace {
@@ -16,11 +17,13 @@ shell::Bytes bytes_of(const shell::Reply& reply) {
         ADD_FAILURE() << reply.error();
         return {};
     }
-    if (!std::holds_alternative<shell::Bytes>(*reply)) {
-        ADD_FAILURE() << "not a byte reply";
+    if (!std::holds_alternative<shell::SharedBytes>(*reply)) {
+        ADD_FAILURE() << "not a byte reply in shared memory";
         return {};
     }
-    return std::get<shell::Bytes>(*reply);
+    auto bytes = std::get<shell::SharedBytes>(*reply).copy();
+    if (!bytes) ADD_FAILURE() << bytes.error().message();
+    return bytes.value_or(shell::Bytes{});
 }
 
 shell::Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -61,6 +64,31 @@ TEST(ReadPicked, AFileThatGrowsPastTheLimitFailsAfterAtMostOneByteMore) {
     };
     EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 12}}), "file is over the 12 limit");
     EXPECT_EQ(h.platform->bytes_read, 13u);
+}
+
+// The system's own files are copied inside the kernel, past the first step's size too; the bound
+// holds there as well, and a read continues from the file's current position.
+TEST(ReadBounded, SystemFilesAreReadWholeOrToOneByteOverTheLimit) {
+    Harness h;
+    std::string data(300 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + (i >> 12));
+    auto path = h.dir.write("big.bin", data);
+    auto read = [&](std::uint64_t skip, std::uint64_t max) {
+        auto file = platform::system_services()->open_read(path);
+        if (!file) return shell::Bytes{};
+        if (skip > 0) {
+            shell::Bytes head(skip);
+            EXPECT_EQ((*file)->read(head).value_or(0), skip);
+        }
+        auto bytes = files::read_bounded(**file, max);
+        EXPECT_TRUE(bytes) << bytes.error().text();
+        return bytes ? bytes->copy().value_or(shell::Bytes{}) : shell::Bytes{};
+    };
+    const shell::Bytes all(data.begin(), data.end());
+    EXPECT_EQ(read(0, data.size()), all);
+    EXPECT_EQ(read(0, std::numeric_limits<std::uint64_t>::max()), all);
+    EXPECT_EQ(read(0, 70000), shell::Bytes(all.begin(), all.begin() + 70001));
+    EXPECT_EQ(read(5, data.size()), shell::Bytes(all.begin() + 5, all.end()));
 }
 
 TEST(ReadPicked, AGrowingFileWithinTheLimitIsReadWhole) {

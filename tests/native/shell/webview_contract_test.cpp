@@ -1,6 +1,10 @@
 // The bridge contract as the page sees it, exercised from JavaScript inside a real web view.
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "webview_fixture.hpp"
@@ -89,22 +93,48 @@ TEST_F(BridgeContract, EarlyChannelMessagesWaitForTheirPredecessors) {
     EXPECT_EQ(settle(r), R"(["a","b","c"])");
 }
 
+// Checks a byte reply against the test pattern (sampled past 64 KiB), in the page: 'ok' or what differs.
+constexpr const char* check_pattern = R"(
+    const check = (buffer, size) => {
+        if (!(buffer instanceof ArrayBuffer)) return 'not an ArrayBuffer: ' + typeof buffer;
+        const bytes = new Uint8Array(buffer);
+        if (bytes.length !== size) return 'length ' + bytes.length + ' for ' + size;
+        for (let i = 0; i < bytes.length; i += (size > 65536 ? 4093 : 1))
+            if (bytes[i] !== ((i * 31 + (i >>> 12)) & 255)) return 'byte ' + i + ' of ' + size;
+        return 'ok';
+    };)";
+
 // Small replies travel with the answer itself; large ones through shared memory: both must give the
 // same ArrayBuffer, byte for byte, and several at once must not be mixed up.
 TEST_F(BridgeContract, RawByteRepliesArriveAsArrayBuffers) {
-    auto r = page(R"(
-        const check = (buffer, size) => {
-            if (!(buffer instanceof ArrayBuffer)) return 'not an ArrayBuffer: ' + typeof buffer;
-            const bytes = new Uint8Array(buffer);
-            if (bytes.length !== size) return 'length ' + bytes.length + ' for ' + size;
-            for (let i = 0; i < bytes.length; i += (size > 65536 ? 4093 : 1))
-                if (bytes[i] !== ((i * 31 + (i >>> 12)) & 255)) return 'byte ' + i + ' of ' + size;
-            return 'ok';
-        };
+    auto r = page(std::string(check_pattern) + R"(
         const sizes = [0, 1000, 65536, 65537, 3 * 1024 * 1024 + 5, 30 * 1024 * 1024];
         const buffers = await Promise.all(sizes.map(size => contract.invoke('bytes', {size})));
         return sizes.map((size, i) => check(buffers[i], size));)");
     EXPECT_EQ(settle(r), R"(["ok","ok","ok","ok","ok","ok"])");
+}
+
+// A picked file goes from the disk into shared memory and on into the page without passing through
+// the host's heap: it must still arrive whole, small or large, and several reads at once unmixed.
+TEST_F(BridgeContract, PickedFilesArriveByteForByte) {
+    auto dir = std::filesystem::temp_directory_path() / ("qav-read-picked-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Json files = Json::array();
+    for (std::size_t size : {std::size_t{1000}, std::size_t{65537}, std::size_t{3 * 1024 * 1024 + 5}}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 12));
+        auto path = dir / std::to_string(size);
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back({path.string(), size});
+    }
+    auto r = page(std::string(check_pattern) + "const files = " + files.dump() + R"(;
+        const read = async ([path, size]) => {
+            const picked = await contract.invoke('test_pick_path', {path});
+            return check(await contract.invoke('read_picked', {id: picked.id, maxBytes: size}), size);
+        };
+        return Promise.all(files.map(read));)");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(settle(r), R"(["ok","ok","ok"])");
 }
 
 TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
