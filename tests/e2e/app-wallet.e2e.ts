@@ -57,11 +57,11 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
   async function logIn(app: Session, user: string) {
     await app.waitFor("return document.querySelector('#login-user') !== null", 'the login view');
     await app.type(await app.find('input[placeholder="or another node\'s address"]'), node.url);
-    await app.click(await app.findByXPath(button('Use')));
+    await app.clickXPath(button('Use'));
     await app.waitFor(`return document.querySelector('.status')?.textContent === 'Using node ${node.url}.'`, 'the node switch');
     await app.type(await app.find('#login-user'), user);
     await app.type(await app.find('#login-password'), PASSWORD);
-    await app.click(await app.findByXPath(button('Log in')));
+    await app.clickXPath(button('Log in'));
     await app.waitFor(`return document.body.textContent.includes('@${user}')`, 'the logged-in chrome');
   }
 
@@ -72,7 +72,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
 
   async function logOut(app: Session) {
     await app.execute("document.querySelector('.left-rail .account').click()");
-    await app.click(await app.findByXPath("//div[contains(@class, 'sheet')]//button[starts-with(normalize-space(), 'Log out')]"));
+    await app.clickXPath("//div[contains(@class, 'sheet')]//button[starts-with(normalize-space(), 'Log out')]");
     await app.waitFor("return document.querySelector('#login-user') !== null", 'the login view after logging out');
   }
 
@@ -87,13 +87,13 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     let app = await startDevice('first', [saved]);
     await logIn(app, 'keeper');
     await openWallet(app);
-    await app.click(await app.findByXPath(button('Create wallet')));
+    await app.clickXPath(button('Create wallet'));
     await app.waitFor("return document.querySelector('.centre .balance')?.textContent === '100.00 QAV'", 'the new wallet');
     const walletId = await app.execute<string>("return document.querySelector('select.wallet-choice').value");
     await app.type(await app.find('.backup input[placeholder="account password"]'), PASSWORD);
     await app.type(await app.find('.backup input[placeholder="a new backup passphrase, 12+ characters"]'), PASSPHRASE);
     await app.type(await app.find('.backup input[placeholder="type the passphrase again"]'), PASSPHRASE);
-    await app.click(await app.findByXPath(button('Export backup file')));
+    await app.clickXPath(button('Export backup file'));
     const status = await app.waitFor<string>("return document.querySelector('.backup .status.success')?.textContent", 'the saved backup');
     expect(status).toBe(`Saved to ${saved}\nMove it somewhere safe (a USB stick, a password manager). Store the passphrase separately.`);
     expect(JSON.parse(readFileSync(saved, 'utf8'))).toMatchObject({ format: 'qav-wallet-backup', wallet_count: 1 });
@@ -106,7 +106,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     await openWallet(app);
     await app.waitFor("return document.querySelector('.centre').textContent.includes(\"You don't have a wallet on this device yet.\")", 'no wallet here');
     await app.type(await app.find('.restore input[type=password]'), PASSPHRASE);
-    await app.click(await app.findByXPath(button('Choose backup file and import')));
+    await app.clickXPath(button('Choose backup file and import'));
     await app.waitFor(`return document.querySelector('select.wallet-choice')?.value === '${walletId}'`, 'the restored wallet');
     expect(await toast(app)).toBe('Imported 1 wallet.');
     await app.waitFor("return document.querySelector('.centre .balance')?.textContent === '100.00 QAV'", 'its balance');
@@ -119,10 +119,10 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     const app = await startDevice('photo', [PHOTO]);
     await logIn(app, 'pictured');
     await app.execute("document.querySelector('.left-rail .account').click()");
-    await app.click(await app.findByXPath("//div[contains(@class, 'sheet')]//button[normalize-space()='Edit profile']"));
+    await app.clickXPath("//div[contains(@class, 'sheet')]//button[normalize-space()='Edit profile']");
     await app.waitFor("return document.querySelector('.centre .screen')?.dataset.route === 'editprofile'", 'the edit view');
     await app.waitFor("return document.querySelector('.centre input[placeholder=\"First name\"]') !== null", 'the form');
-    await app.click(await app.findByXPath(button('Change photo')));
+    await app.clickXPath(button('Change photo'));
     await app.waitFor("return document.querySelector('.edit-photo img')?.complete", 'the photo preview');
     await app.waitFor("return document.querySelector('.profile-form > button').disabled === false", 'Save enabled');
     await app.click(await app.find('.profile-form > button'));

@@ -73,6 +73,23 @@ export class Session {
     await this.call('POST', `/element/${element}/click`, {});
   }
 
+  /**
+   * Finds and clicks in one step, looking again when the view redrew the element in between (a
+   * view that re-renders after its first answers replaces its buttons).
+   */
+  async clickXPath(xpath: string, timeoutMs = 10_000): Promise<void> {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        return await this.click(await this.findByXPath(xpath));
+      } catch (error) {
+        const redrawn = error instanceof WebDriverError && ['stale element reference', 'no such element'].includes(error.error);
+        if (!redrawn || Date.now() > until) throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+
   async type(element: string, text: string): Promise<void> {
     await this.call('POST', `/element/${element}/clear`, {});
     await this.call('POST', `/element/${element}/value`, { text });
