@@ -91,7 +91,7 @@ function playSeed(ctx: MediaContext, element: HTMLMediaElement, path: string | u
 
 function videoBox(ctx: MediaContext, box: HTMLElement, after: HTMLElement): void {
   const { seed } = ctx;
-  const video = player(ctx, el('video', { controls: true, playsInline: true, muted: true, preload: 'metadata' }));
+  const video = player(ctx, el('video', { controls: true, playsInline: true, muted: true }));
   if (seed.thumb) video.poster = media(seed.thumb);
   fill(box, video);
   if (!seed.exclusive) return playSeed(ctx, video, seed.stream || seed.full);
