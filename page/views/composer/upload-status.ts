@@ -89,8 +89,17 @@ function throwIfCancelled(upload: ComposerUpload): void {
   if (upload.cancelled) throw new NodeError(-1, UPLOAD_CANCELLED);
 }
 
+/** A thumbnail never stops a post: a picture the web view can't decode throws before any promise. */
+async function makeThumbnail(job: UploadJob): Promise<Uint8Array | null> {
+  try {
+    return job.thumbnail ? await job.thumbnail() : null;
+  } catch {
+    return null;
+  }
+}
+
 async function run(upload: ComposerUpload, job: UploadJob): Promise<Posted> {
-  const thumbnail = job.thumbnail ? await job.thumbnail().catch(() => null) : null;
+  const thumbnail = await makeThumbnail(job);
   throwIfCancelled(upload);
   const record = job.record(thumbnail);
   upload.report(0, 0);

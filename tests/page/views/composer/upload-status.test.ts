@@ -39,6 +39,18 @@ describe('the composer upload', () => {
     expect(composerBusy()).toBe(false);
   });
 
+  it('posts without a thumbnail when making one throws at once', async () => {
+    shell.handlers.upload_seed = () => ({ status: 201, body: seedBody });
+    const outcomes: Outcome[] = [];
+    const undecodable = () => {
+      throw new DOMException('The source image could not be decoded.', 'InvalidStateError');
+    };
+    await startComposerUpload({ file: null, targets: [], thumbnail: undecodable, record }, null, (o) => outcomes.push(o));
+    expect(shell.called('upload_seed')).toHaveLength(1);
+    expect(outcomes).toHaveLength(1);
+    expect(outcomes[0]).not.toHaveProperty('error');
+  });
+
   it('draws a burst of progress reports once, with the latest, in the next frame', async () => {
     const answer = deferred<unknown>();
     shell.handlers.upload_seed = () => answer.promise;
