@@ -57,7 +57,8 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
 
   const title = el('input', { type: 'text', maxLength: 300, placeholder: 'Title (optional for text)', value: draft.title });
   const text = el('textarea', { maxLength: 5000, rows: 6, placeholder: "What's on your mind?" });
-  text.value = route.text ?? draft.text;
+  // The feed's quick box always passes its text, empty or not: an empty one keeps the draft's.
+  text.value = route.text || draft.text;
   const area = el('div.attachment', { hidden: true });
   const exclusive = exclusiveBox(draft, () => changed());
   const headPost = el('button.btn.small', { type: 'button', onclick: () => post() }, 'Post');

@@ -38,6 +38,9 @@ describe('the composer', () => {
     showRoute({ name: 'wallet' });
     showRoute({ name: 'post' });
     expect(field('textarea').value).toBe('  Hello there\nsecond line ');
+    showRoute({ name: 'wallet' });
+    showRoute({ name: 'post', text: '' }); // how the feed's quick box opens it when empty
+    expect(field('textarea').value).toBe('  Hello there\nsecond line ');
     button('Post').click();
     await vi.waitFor(() => expect(centre().querySelector('.posted-head')?.textContent).toBe('Posted!'));
     expect(shell.called('upload_seed')[0]).toMatchObject({ text: 'Hello there\nsecond line', title: 'Hello there', fileId: null, exclusive: false, teaserSeconds: null });
