@@ -134,10 +134,8 @@ function throwIfCancelled(run: BatchRun): void {
 // Fetches an online-only video, then checks it as a local one.
 async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   row.show('Downloading from OneDrive…');
-  await makeAvailable(row.file.id, run.uploadId, ({ sent, total }) => {
-    row.bytes(sent, total);
-    row.show(`Downloading from OneDrive: ${formatBytes(sent)} of ${formatBytes(total)}`);
-  });
+  const fetched = rowProgress(row, 'Downloading from OneDrive:');
+  await makeAvailable(row.file.id, run.uploadId, ({ sent, total }) => fetched.report(sent, total)).finally(fetched.stop);
   row.file = { ...row.file, online_only: false };
   throwIfCancelled(run);
   const verdict = await checkVideo(row.file, videoInfo);
@@ -160,13 +158,31 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
     teaserSeconds: shared.exclusive ? shared.teaserSeconds : undefined,
     thumbnail: thumbnail ?? undefined,
   };
+  const uploaded = rowProgress(row, 'Uploading');
   const onProgress = (sent: number, total: number) => {
-    row.bytes(sent, total);
-    row.show(`Uploading ${formatBytes(sent)} of ${formatBytes(total)}`);
+    uploaded.report(sent, total);
     run.sent(sent);
   };
-  const { result } = await app().client.upload(record, onProgress, run.uploadId, run.signal);
+  const { result } = await app().client.upload(record, onProgress, run.uploadId, run.signal).finally(uploaded.stop);
   return result;
+}
+
+// A row's bar and status line follow progress that comes every 256 KiB: drawn once a frame.
+function rowProgress(row: BatchRow, label: string): { report(sent: number, total: number): void; stop(): void } {
+  let sent = 0;
+  let total = 0;
+  const draw = perFrame(() => {
+    row.bytes(sent, total);
+    row.show(`${label} ${formatBytes(sent)} of ${formatBytes(total)}`);
+  });
+  return {
+    report(nowSent, nowTotal) {
+      sent = nowSent;
+      total = nowTotal;
+      draw.request();
+    },
+    stop: () => draw.cancel(),
+  };
 }
 
 async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promise<void> {

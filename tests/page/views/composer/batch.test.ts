@@ -74,6 +74,25 @@ describe('the batch page', () => {
     expect(button('Post 1 video').disabled).toBe(false);
   });
 
+  it('draws a row once a frame however often its upload reports progress', async () => {
+    const answer = deferred<unknown>();
+    await listed(video('f1', 'one.mp4'));
+    shell.handlers.upload_seed = () => answer.promise;
+    button('Post 1 video').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    const status = centre().querySelector('.batch-row .status')!;
+    let drawn = 0;
+    new MutationObserver((changes) => (drawn += changes.length)).observe(status, { childList: true, characterData: true, subtree: true });
+    const args = shell.called('upload_seed')[0]!;
+    for (let sent = 1; sent <= 1000; sent += 1) shell.progress(args, { sent: sent * 262_144, total: 1000 * 262_144 });
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    expect(statuses()[0]).toBe('Uploading 250.0 MB of 250.0 MB');
+    expect(drawn).toBeLessThanOrEqual(2);
+    answer.resolve({ status: 201, body: seedBody('s1') });
+    await vi.waitFor(() => expect(line()).toBe('1 posted.'));
+  });
+
   it('"Cancel now" while a thumbnail is made posts nothing more and marks the rest as stopped', async () => {
     const read = deferred<ArrayBuffer>();
     await listed(video('f1', 'a.mp4', { size: MiB }), video('f2', 'b.mp4'));
