@@ -79,7 +79,7 @@ describe('a transfer without an answer', () => {
     node.answer((request) => {
       if (request.key === 'POST /transactions/create') {
         made.push(request);
-        history.unshift(tx({ id: `t${made.length}`, tx_hash: `hash${made.length}` }));
+        history.unshift(tx({ id: `t${made.length}`, tx_hash: `hash${made.length}`, reason: JSON.parse(request.body).reason }));
         return made.length <= lost ? new TypeError('timed out') : { tx_hash: `hash${made.length}` };
       }
       if (request.key === 'GET /transactions/history') return { transactions: made.length > 0 && ++looks <= hiddenLooks ? earlier : history };
@@ -126,16 +126,38 @@ describe('a transfer without an answer', () => {
     expect(node.toast()).not.toMatch(/^Sent/);
   });
 
-  it('a different transfer after a lost answer is sent as usual', async () => {
+  it('a different transfer after a lost answer is sent as usual, and the lost one is still looked for before it is sent again', async () => {
     wallets('w-ann');
-    const made = ledger(1, 99);
+    const made = ledger(1, 1);
     showRoute({ name: 'wallet' });
     await sendConfirmed();
+    expect(box('.send .status').textContent).toBe(NO_ANSWER_FOUND);
     fillSend('w-bob', '2.50', 'another tip');
     await flush();
     sheetButton(/^Send/).click();
     await flush();
     expect(made).toHaveLength(2);
+    fillSend('w-bob', '2.50', 'tip');
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(made).toHaveLength(2);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it.each([
+    [{ tx_hash: 'hash1' }, 'Sent 2.50 QAV (tx hash1).'],
+    [{ status: 400, body: { detail: 'Insufficient funds.' } }, 'Insufficient funds.'],
+  ])('a confirmed transfer is sent even when the user leaves while the history is read first, and its outcome told', async (reply, toast) => {
+    wallets('w-ann');
+    const history = node.later<object>();
+    node.answer(({ key }) => (key === 'GET /transactions/history' ? history.promise : key === 'POST /transactions/create' ? reply : {}));
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    showRoute({ name: 'feed', src: 'mine' });
+    history.settle({ transactions: [] });
+    await flush();
+    expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
+    expect(node.toast()).toBe(toast);
   });
 });
 
