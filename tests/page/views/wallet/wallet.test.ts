@@ -181,6 +181,25 @@ describe('drawing the view again', () => {
     expect(buttonNamed(send, 'Send').disabled).toBe(false);
   });
 
+  it.each([
+    ['Create wallet', 'POST /wallets/create'],
+    ['Make a new recovery code', 'POST /account/recovery-code'],
+  ])('%s: the button drawn again while the node answers stays disabled, so the node is asked once', async (name, key) => {
+    const held = node.later<object>();
+    node.answer((request) => (request.key === key ? held.promise : {}));
+    showRoute({ name: 'wallet' });
+    field(node.centre(), 'account password').value = 'secret';
+    buttonNamed(node.centre(), name).click();
+    verifiedHook?.();
+    const drawnAgain = buttonNamed(node.centre(), name);
+    expect(drawnAgain.disabled).toBe(true);
+    drawnAgain.click();
+    held.settle({ status: 500, body: { detail: 'Database is down.' } });
+    await flush();
+    expect(node.sent.filter((r) => r.key === key)).toHaveLength(1);
+    expect(buttonNamed(node.centre(), name).disabled).toBe(false);
+  });
+
   it('a slow balance of the wallet left is shown neither under the next one nor celebrated', async () => {
     wallets('w-a', 'w-b');
     state.noteBalance('w-a', 100);
