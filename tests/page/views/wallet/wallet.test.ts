@@ -329,6 +329,22 @@ describe('backups', () => {
     expect(node.toast()).toBe('Imported 1 wallet.');
     expect(importedText(3)).toBe('Imported 3 wallets.');
   });
+
+  it('an import the node finishes after the user left is still recorded here', async () => {
+    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
+    const held = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /wallets/import' ? held.promise : {}));
+    showRoute({ name: 'wallet' });
+    field(box('.restore'), "the backup's passphrase").value = 'long enough phrase';
+    buttonNamed(box('.restore'), 'Choose backup file and import').click();
+    await flush();
+    showRoute({ name: 'feed', src: 'mine' });
+    held.settle({ imported: ['w-file'] });
+    await flush();
+    expect(state.wallets().map((w) => [w.id, w.backedUp])).toEqual([['w-file', true]]);
+    expect(node.toast()).toBe('Imported 1 wallet.');
+  });
 });
 
 describe('history', () => {
