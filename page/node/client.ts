@@ -253,7 +253,8 @@ export class NodeClient extends NodeConnection {
   async exportBackup(password: string, passphrase: string): Promise<T.SealedBackup> {
     const form = { password, backup_passphrase: passphrase };
     const answer = await this.request<T.SealedBackup | null>('POST', '/wallets/export', { auth: 'required', passwordCheck: true, form });
-    if (!answer || answer.sealed === undefined || answer.sealed === null) throw new NodeError(200, UNEXPECTED_MESSAGE);
+    // An empty or false seal is no backup: saving it would mark the wallets backed up for nothing.
+    if (!answer?.sealed) throw new NodeError(200, UNEXPECTED_MESSAGE);
     return answer;
   }
 

@@ -77,7 +77,6 @@ function showBalance(form: Form, signal: AbortSignal): void {
 }
 
 async function startAd(form: Form, seedId: string, signal: AbortSignal): Promise<void> {
-  form.start.disabled = true;
   setStatus(form.status, 'Starting your ad…', 'muted');
   try {
     await app().client.createAd({
@@ -90,19 +89,36 @@ async function startAd(form: Form, seedId: string, signal: AbortSignal): Promise
   } catch (error) {
     if (signal.aborted) return;
     setStatus(form.status, errorText(error), 'error');
-    form.start.disabled = false;
   }
 }
 
 function showForm(page: HTMLElement, seed: Seed, market: Market, wallets: readonly WalletNote[], signal: AbortSignal): void {
   const form = makeForm(market, wallets);
+  // True from the click until the ad is started or refused: each ad is paid, so one click starts one.
+  let starting = false;
   const update = () => {
     const valid = estimateBlock(form.estimate, market, fieldNumber(form.budget.value), fieldNumber(form.max.value), Number(form.days.value));
-    form.start.disabled = !valid;
+    form.start.disabled = starting || !valid;
+  };
+  const start = async () => {
+    if (starting) return;
+    starting = true;
+    update();
+    let started: Promise<void> | undefined;
+    try {
+      // The gate may ask the node first: a user who left meanwhile starts nothing.
+      await gatePosting(() => {
+        if (!signal.aborted) started = startAd(form, seed.id, signal);
+      });
+      await started;
+    } finally {
+      starting = false;
+      if (!signal.aborted) update();
+    }
   };
   for (const input of [form.budget, form.max, form.days]) input.addEventListener('input', update);
   form.wallet.addEventListener('change', () => showBalance(form, signal));
-  form.start.addEventListener('click', () => void gatePosting(() => void startAd(form, seed.id, signal)));
+  form.start.addEventListener('click', () => void start());
   const rate = market.price === null ? 'not known right now' : formatCoinAmount(market.price);
   fill(page,
     el('div.card', { style: 'cursor: default' },

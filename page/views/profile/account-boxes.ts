@@ -5,6 +5,7 @@ import type { Security } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { openExternal } from '../../ui/external';
+import { OneRun } from '../../ui/one-run';
 import { showToast } from '../../ui/toast';
 import {
   RECOVERY_CODE_ADVICE, RECOVERY_CODE_HEADING, copyRecoveryCode, showRecoveryCode,
@@ -61,6 +62,10 @@ async function verifyEmail(): Promise<void> {
   }
 }
 
+// A second code made while the first is on its way makes the first useless, and its sheet could
+// come last: one request at a time, across re-renders of the box.
+const makingCode = new OneRun();
+
 async function makeRecoveryCode(password: HTMLInputElement, rerender: () => void): Promise<void> {
   if (password.value === '') {
     showToast('Enter your account password to make a new recovery code.', true);
@@ -97,5 +102,5 @@ export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): 
       'A verified email can reset your password, or move your account to a new phone number. It opens a page in your browser.'),
     el('label', 'New recovery code (the old one stops working)'),
     el('div.row', password,
-      el('button.btn.secondary.small', { type: 'button', onclick: () => void makeRecoveryCode(password, rerender) }, 'Make a new recovery code')));
+      makingCode.offer(el('button.btn.secondary.small', { type: 'button' }, 'Make a new recovery code'), () => makeRecoveryCode(password, rerender))));
 }

@@ -37,6 +37,8 @@ class ProfileEditor {
   private photo: Blob | null = null;
   private preview = '';
   private loaded: Profile | null = null;
+  /** True while a save runs: typing must not offer a second one. */
+  private saving = false;
   private readonly avatar: HTMLElement;
   private readonly inputs: Record<Field, HTMLInputElement | HTMLTextAreaElement> = {
     first_name: el('input', { placeholder: 'First name', maxlength: 60, autocomplete: 'given-name' }),
@@ -77,7 +79,7 @@ class ProfileEditor {
   update(): void {
     this.counter.textContent = `${this.inputs.bio.value.length} / ${BIO_LIMIT}`;
     const allowed = this.loaded !== null && profileChanged(this.loaded, this.typed(), this.photo !== null);
-    for (const button of this.saveButtons) button.disabled = !allowed;
+    for (const button of this.saveButtons) button.disabled = this.saving || !allowed;
   }
 
   load(): void {
@@ -113,14 +115,17 @@ class ProfileEditor {
   }
 
   private async save(): Promise<void> {
-    if (!this.loaded) return;
+    if (!this.loaded || this.saving) return;
     const client = app().client;
-    for (const button of this.saveButtons) button.disabled = true;
+    this.saving = true;
+    this.update();
     setStatus(this.status, 'Saving…', 'muted');
     try {
-      if (this.photo) {
-        await client.uploadAvatar(this.photo, 'avatar.jpg');
-        this.photo = null;
+      const photo = this.photo;
+      if (photo) {
+        await client.uploadAvatar(photo, 'avatar.jpg');
+        // A photo picked while this one was sent still waits for the next save.
+        if (this.photo === photo) this.photo = null;
       }
       const fields = this.typed();
       this.loaded = (await client.updateProfile({
@@ -133,7 +138,9 @@ class ProfileEditor {
     } catch (error) {
       if (this.signal.aborted) return;
       setStatus(this.status, errorText(error), 'error');
-      this.update();
+    } finally {
+      this.saving = false;
+      if (!this.signal.aborted) this.update();
     }
   }
 

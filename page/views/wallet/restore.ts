@@ -28,20 +28,24 @@ export function restoreBox(view: WalletView): HTMLElement {
     if (passphrase.value === '') return setStatus(status, "Enter the backup's passphrase.", 'error');
     status.textContent = '';
     const { client, state } = app();
+    const login = state.loginSignal;
     try {
       const picked = await pickFile('backup');
       if (!picked || view.signal.aborted) return;
       button.disabled = true;
       const bytes = await readPicked(picked.id, BACKUP_READ_LIMIT).finally(() => forgetPicked(picked.id));
       const imported = await client.importBackup(passphrase.value, new TextDecoder().decode(bytes));
-      if (view.signal.aborted) return;
+      // The node holds the wallets now: this device records them even if the user has left, but
+      // not under another login.
+      if (login.aborted) return;
       for (const id of imported) state.rememberWallet(id, '');
       state.markBackedUp(imported);
-      passphrase.value = '';
       showToast(importedText(imported.length));
-      view.render();
       forgetBalances();
-    void renderSidePanel();
+      void renderSidePanel();
+      if (view.signal.aborted) return;
+      passphrase.value = '';
+      view.render();
     } catch (error) {
       if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
     } finally {

@@ -97,13 +97,18 @@ export function sendBox(view: WalletView): HTMLElement {
   const note = el('input', { placeholder: 'optional note, e.g. tip', maxlength: 200 });
   const button = el('button.btn', { type: 'button' }, 'Send');
   const status = el('div.small.status');
-  // A transfer sent without an answer, until the history shows whether it went through.
-  let unsure: Transfer | null = null;
+  // Transfers sent without an answer, each kept until the history shows whether it went through:
+  // another transfer going through says nothing about them.
+  const unsure: Transfer[] = [];
+  const settled = (transfer: Transfer) => {
+    const at = unsure.findIndex((kept) => sameTransfer(kept, transfer));
+    if (at >= 0) unsure.splice(at, 1);
+  };
 
-  const succeeded = (cents: number, tx: { tx_hash?: unknown; id?: unknown } | null) => {
+  const succeeded = (transfer: Transfer, tx: { tx_hash?: unknown; id?: unknown } | null) => {
     const hash = typeof tx?.tx_hash === 'string' && tx.tx_hash ? tx.tx_hash : typeof tx?.id === 'string' ? tx.id : String(tx?.id ?? '');
-    unsure = null;
-    showToast(`Sent ${formatCoins(cents)} (tx ${shortId(hash)}).`);
+    settled(transfer);
+    showToast(`Sent ${formatCoins(transfer.cents)} (tx ${shortId(hash)}).`);
     if (view.signal.aborted) return;
     for (const field of [to, amount, note]) field.value = '';
     status.textContent = '';
@@ -117,7 +122,7 @@ export function sendBox(view: WalletView): HTMLElement {
     setStatus(status, "Checking this wallet's history first…", 'muted');
     try {
       const found = findTransfer(await app().client.history(transfer.sender, view.signal), transfer);
-      if (found) succeeded(transfer.cents, found);
+      if (found) succeeded(transfer, found);
       return found !== undefined;
     } catch (error) {
       if (!view.signal.aborted) setStatus(status, NO_ANSWER_UNCHECKED, 'error');
@@ -134,7 +139,7 @@ export function sendBox(view: WalletView): HTMLElement {
     if (problem) return setStatus(status, problem, 'error');
     button.disabled = true;
     try {
-      const retry = unsure && sameTransfer(unsure, transfer) ? unsure : null;
+      const retry = unsure.find((kept) => sameTransfer(kept, transfer)) ?? null;
       if (retry) {
         if (await settleUnsure(retry)) return;
         Object.assign(transfer, { startedAt: retry.startedAt, before: retry.before });
@@ -143,8 +148,10 @@ export function sendBox(view: WalletView): HTMLElement {
       status.textContent = '';
       if (!(await confirmSheet('Send QAV?', confirmMessage(transfer.cents, transfer.recipient, transfer.note), `Send ${formatCoins(transfer.cents)}`))) return;
       setStatus(status, `Sending ${formatCoins(transfer.cents)}…`, 'muted');
-      if (!retry) transfer.before = await likeBefore(transfer, view.signal);
-      if (view.signal.aborted) return;
+      // Confirmed: it is sent even if the user leaves meanwhile, but never for another login.
+      const login = app().state.loginSignal;
+      if (!retry) transfer.before = await likeBefore(transfer, login);
+      if (login.aborted) return;
       await transferOnce(transfer);
     } catch {
       // Shown in the status line where it happened.
@@ -155,14 +162,13 @@ export function sendBox(view: WalletView): HTMLElement {
 
   const transferOnce = async (transfer: Transfer) => {
     try {
-      succeeded(transfer.cents, await app().client.send(transfer.sender, transfer.recipient, transfer.cents, transfer.note));
+      succeeded(transfer, await app().client.send(transfer.sender, transfer.recipient, transfer.cents, transfer.note));
     } catch (error) {
-      if (!unanswered(error)) {
-        if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
-        return;
-      }
-      unsure = transfer;
-      if (!view.signal.aborted && !(await settleUnsure(transfer)) && !view.signal.aborted) setStatus(status, NO_ANSWER_FOUND, 'error');
+      // A user who left after confirming still learns that it failed.
+      if (view.signal.aborted) return showToast(errorText(error), true);
+      if (!unanswered(error)) return setStatus(status, errorText(error), 'error');
+      if (!unsure.some((kept) => sameTransfer(kept, transfer))) unsure.push(transfer);
+      if (!(await settleUnsure(transfer)) && !view.signal.aborted) setStatus(status, NO_ANSWER_FOUND, 'error');
     }
   };
 

@@ -4,12 +4,15 @@ import { app } from '../../state/app';
 import { collectEarnings } from '../../state/earnings';
 import { coinBurst } from '../../ui/burst';
 import { el } from '../../ui/dom';
+import { OneRun } from '../../ui/one-run';
 import { showToast } from '../../ui/toast';
 import type { WalletView } from './view';
 
-async function createWallet(view: WalletView, name: HTMLInputElement, button: HTMLButtonElement): Promise<void> {
+// A creation outlives the drawing (and the opening) of the view that started it.
+const creating = new OneRun();
+
+async function createWallet(view: WalletView, name: HTMLInputElement): Promise<void> {
   const { client, state } = app();
-  button.disabled = true;
   showToast('Creating a wallet…');
   try {
     const created = await client.createWallet(name.value);
@@ -26,7 +29,6 @@ async function createWallet(view: WalletView, name: HTMLInputElement, button: HT
   } catch (error) {
     if (view.signal.aborted) return;
     showToast(errorText(error), true);
-    button.disabled = false;
   }
 }
 
@@ -48,8 +50,7 @@ async function addById(view: WalletView, field: HTMLInputElement): Promise<void>
 
 export function walletsBox(view: WalletView, hasWallets: boolean): HTMLElement {
   const name = el('input', { placeholder: 'new wallet name (optional)' });
-  const create = el('button.btn.small', { type: 'button' }, 'Create wallet');
-  create.addEventListener('click', () => void createWallet(view, name, create));
+  const create = creating.offer(el('button.btn.small', { type: 'button' }, 'Create wallet'), () => createWallet(view, name));
   const id = el('input', { placeholder: 'wallet ID you already own on this node', spellcheck: 'false' });
   return el('div.box.wallets',
     el('h3', 'Your wallets'),

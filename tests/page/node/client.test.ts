@@ -107,6 +107,12 @@ describe('NodeClient answers', () => {
     await expect(client.feed()).rejects.toMatchObject({ status: 502, message: 'The node had a problem (HTTP 502). Try again later.' });
   });
 
+  it.each([[null], [{}], [{ sealed: null }], [{ sealed: false }], [{ sealed: 0 }], [{ sealed: '' }]])('a backup export answering %j is unexpected', async (body) => {
+    const { client } = fakeNode(() => ({ body }));
+    client.token = 'tok';
+    await expect(client.exportBackup('pw', 'phrase')).rejects.toMatchObject({ status: 200, message: 'Unexpected response from the node.' });
+  });
+
   it('a transport failure is status 0 with the reason as detail; the caller\'s abort is rethrown unchanged', async () => {
     const { client } = fakeNode((request) => {
       if (request.signal?.aborted) return request.signal.reason as Error;

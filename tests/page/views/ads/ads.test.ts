@@ -113,6 +113,43 @@ describe('the routes', () => {
     expect(node.toast()).toBe('Your ad is running');
   });
 
+  it('promote: one ad per click, even while the node is asked whether the user may post or the ad starts', async () => {
+    app().state.rememberWallet('w-ann', 'main');
+    app().client.healthCache.clear();
+    const health = node.later<object>();
+    const created = node.later<object>();
+    node.answer(({ key }) => (key === 'GET /ads/market' ? MARKET : key === 'GET /health' ? health.promise : key === 'POST /ads/campaigns' ? created.promise : {}));
+    showRoute({ name: 'promote', seedId: 's1', seed });
+    await flush();
+    const start = buttonNamed(node.centre(), 'Start ad');
+    start.click();
+    start.click();
+    health.settle({ phone_required_to_post: false });
+    await flush();
+    const [budget] = node.centre().querySelectorAll<HTMLInputElement>('input[type=number]');
+    type(budget!, '600');
+    expect(start.disabled).toBe(true);
+    start.click();
+    created.settle({ status: 402, body: { error: 'Insufficient funds.' } });
+    await flush();
+    expect(node.sent.filter((r) => r.key === 'POST /ads/campaigns')).toHaveLength(1);
+    expect(start.disabled).toBe(false);
+  });
+
+  it('promote: a user who leaves while the node is asked whether they may post starts no ad', async () => {
+    app().state.rememberWallet('w-ann', 'main');
+    app().client.healthCache.clear();
+    const health = node.later<object>();
+    node.answer(({ key }) => (key === 'GET /ads/market' ? MARKET : key === 'GET /health' ? health.promise : {}));
+    showRoute({ name: 'promote', seedId: 's1', seed });
+    await flush();
+    buttonNamed(node.centre(), 'Start ad').click();
+    showRoute({ name: 'wallet' });
+    health.settle({ phone_required_to_post: false });
+    await flush();
+    expect(node.sent.filter((r) => r.key === 'POST /ads/campaigns')).toHaveLength(0);
+  });
+
   it('ads: Stop ad is disabled while the node answers, so a double click stops it once', async () => {
     const held = node.later<object>();
     let stopped = false;

@@ -1,11 +1,18 @@
 // @vitest-environment happy-dom
-// The edit view: Save waits for the loaded profile and a change; a save that ends after the user
-// left does not pull them back.
+// The edit view: Save waits for the loaded profile and a change and runs once at a time; a save that
+// ends after the user left does not pull them back.
 import { describe, expect, it, vi } from 'vitest';
 import '../../../../page/views/profile';
 import '../../../../page/views/feed';
 import { currentRoute, showRoute } from '../../../../page/shell/navigation';
 import { buttonNamed, flush, shownWithNode, type } from '../../shown-with-node';
+
+const photos = vi.hoisted(() => ({ next: 0 }));
+vi.mock('../../../../page/views/profile/photo', async (original) => ({
+  ...(await original<object>()),
+  pickPhoto: async () => new Blob([`photo ${++photos.next}`], { type: 'image/jpeg' }),
+  photoFromFile: async (photo: Blob) => photo,
+}));
 
 const node = shownWithNode();
 const saves = () => [...node.centre().querySelectorAll('button')].filter((b) => b.textContent === 'Save');
@@ -58,5 +65,33 @@ describe('edit profile', () => {
     await flush();
     expect(currentRoute()).toEqual({ name: 'wallet' });
     expect(node.toast()).not.toBe('Profile saved');
+  });
+
+  it('saves once while a save runs, and a photo picked meanwhile waits for the next save', async () => {
+    const upload = node.later<object>();
+    node.answer(({ key }) => {
+      if (key === 'GET /users/me') return { username: 'ann', first_name: 'Ann' };
+      if (key === 'POST /users/me/avatar') return upload.promise;
+      if (key === 'POST /users/me') return { status: 500, body: { detail: 'Database is down.' } };
+      return {};
+    });
+    showRoute({ name: 'editprofile' });
+    await flush();
+    buttonNamed(node.centre(), 'Change photo').click();
+    await flush();
+    saves()[1]!.click();
+    type(node.centre().querySelector('input')!, 'Annie');
+    expect(saves().every((b) => b.disabled)).toBe(true);
+    saves()[0]!.click();
+    buttonNamed(node.centre(), 'Change photo').click();
+    await flush();
+    upload.settle({});
+    await flush();
+    const sent = (key: string) => node.sent.filter((r) => r.key === key).length;
+    expect([sent('POST /users/me/avatar'), sent('POST /users/me')]).toEqual([1, 1]);
+    expect(saves().every((b) => !b.disabled)).toBe(true);
+    saves()[1]!.click();
+    await flush();
+    expect([sent('POST /users/me/avatar'), sent('POST /users/me')]).toEqual([2, 2]);
   });
 });

@@ -79,7 +79,7 @@ describe('a transfer without an answer', () => {
     node.answer((request) => {
       if (request.key === 'POST /transactions/create') {
         made.push(request);
-        history.unshift(tx({ id: `t${made.length}`, tx_hash: `hash${made.length}` }));
+        history.unshift(tx({ id: `t${made.length}`, tx_hash: `hash${made.length}`, reason: JSON.parse(request.body).reason }));
         return made.length <= lost ? new TypeError('timed out') : { tx_hash: `hash${made.length}` };
       }
       if (request.key === 'GET /transactions/history') return { transactions: made.length > 0 && ++looks <= hiddenLooks ? earlier : history };
@@ -126,16 +126,38 @@ describe('a transfer without an answer', () => {
     expect(node.toast()).not.toMatch(/^Sent/);
   });
 
-  it('a different transfer after a lost answer is sent as usual', async () => {
+  it('a different transfer after a lost answer is sent as usual, and the lost one is still looked for before it is sent again', async () => {
     wallets('w-ann');
-    const made = ledger(1, 99);
+    const made = ledger(1, 1);
     showRoute({ name: 'wallet' });
     await sendConfirmed();
+    expect(box('.send .status').textContent).toBe(NO_ANSWER_FOUND);
     fillSend('w-bob', '2.50', 'another tip');
     await flush();
     sheetButton(/^Send/).click();
     await flush();
     expect(made).toHaveLength(2);
+    fillSend('w-bob', '2.50', 'tip');
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(made).toHaveLength(2);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it.each([
+    [{ tx_hash: 'hash1' }, 'Sent 2.50 QAV (tx hash1).'],
+    [{ status: 400, body: { detail: 'Insufficient funds.' } }, 'Insufficient funds.'],
+  ])('a confirmed transfer is sent even when the user leaves while the history is read first, and its outcome told', async (reply, toast) => {
+    wallets('w-ann');
+    const history = node.later<object>();
+    node.answer(({ key }) => (key === 'GET /transactions/history' ? history.promise : key === 'POST /transactions/create' ? reply : {}));
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    showRoute({ name: 'feed', src: 'mine' });
+    history.settle({ transactions: [] });
+    await flush();
+    expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
+    expect(node.toast()).toBe(toast);
   });
 });
 
@@ -157,6 +179,25 @@ describe('drawing the view again', () => {
     expect(send.querySelector('.status')?.textContent).toBe('Insufficient funds.');
     expect(field(send, 'e.g. 2.50').value).toBe('2.50');
     expect(buttonNamed(send, 'Send').disabled).toBe(false);
+  });
+
+  it.each([
+    ['Create wallet', 'POST /wallets/create'],
+    ['Make a new recovery code', 'POST /account/recovery-code'],
+  ])('%s: the button drawn again while the node answers stays disabled, so the node is asked once', async (name, key) => {
+    const held = node.later<object>();
+    node.answer((request) => (request.key === key ? held.promise : {}));
+    showRoute({ name: 'wallet' });
+    field(node.centre(), 'account password').value = 'secret';
+    buttonNamed(node.centre(), name).click();
+    verifiedHook?.();
+    const drawnAgain = buttonNamed(node.centre(), name);
+    expect(drawnAgain.disabled).toBe(true);
+    drawnAgain.click();
+    held.settle({ status: 500, body: { detail: 'Database is down.' } });
+    await flush();
+    expect(node.sent.filter((r) => r.key === key)).toHaveLength(1);
+    expect(buttonNamed(node.centre(), name).disabled).toBe(false);
   });
 
   it('a slow balance of the wallet left is shown neither under the next one nor celebrated', async () => {
@@ -287,6 +328,22 @@ describe('backups', () => {
     expect(state.wallets().map((w) => [w.id, w.backedUp])).toEqual([['w-here', false], ['w-file', true]]);
     expect(node.toast()).toBe('Imported 1 wallet.');
     expect(importedText(3)).toBe('Imported 3 wallets.');
+  });
+
+  it('an import the node finishes after the user left is still recorded here', async () => {
+    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
+    const held = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /wallets/import' ? held.promise : {}));
+    showRoute({ name: 'wallet' });
+    field(box('.restore'), "the backup's passphrase").value = 'long enough phrase';
+    buttonNamed(box('.restore'), 'Choose backup file and import').click();
+    await flush();
+    showRoute({ name: 'feed', src: 'mine' });
+    held.settle({ imported: ['w-file'] });
+    await flush();
+    expect(state.wallets().map((w) => [w.id, w.backedUp])).toEqual([['w-file', true]]);
+    expect(node.toast()).toBe('Imported 1 wallet.');
   });
 });
 
