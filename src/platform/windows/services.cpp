@@ -5,7 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/launch.hpp"
-#include "platform/process_query.hpp"
+#include "platform/windows/process_query.hpp"
 #include "platform/windows/process.hpp"
 #include "platform/windows/read_file.hpp"
 #include "platform/windows/system_programs.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_query.hpp"
+#include "platform/windows/process_query.hpp"
 #include "platform/services_fixture.hpp"
 #include "platform/windows/process.hpp"
 #include "platform/windows/system_programs.hpp"
