@@ -2,16 +2,17 @@
 // never came may have gone through: before the same transfer is sent again, the wallet's history
 // is read to find out, so a time-out never makes the user pay twice.
 import { NodeError, errorText } from '../../node/errors';
-import type { Transaction } from '../../node/types';
 import { app } from '../../state/app';
 import { el } from '../../ui/dom';
-import { formatCoins, parseCents, shortId, toMillis } from '../../ui/format';
+import { formatCoins, parseCents, shortId } from '../../ui/format';
 import { renderSidePanel } from '../../shell/side-panel';
 import { forgetBalances } from '../feed/side-panel';
 import { confirmSheet } from '../../ui/sheet';
 import { setStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
-import { txCents } from './history';
+import {
+  findTransfer, likeBefore, rememberUnanswered, settleUnanswered, unansweredLike, type Transfer,
+} from './unanswered';
 import type { WalletView } from './view';
 
 export const NO_RECIPIENT = "Enter the recipient's wallet ID.";
@@ -22,22 +23,8 @@ export const NO_ANSWER_FOUND =
 export const NO_ANSWER_UNCHECKED =
   "The node didn't answer in time, and the history couldn't be read to see whether the transfer went through. Press Send to check again before anything is sent.";
 
-/** How far the node's clock may be behind this computer's when a sent transfer is looked for. */
-const CLOCK_SKEW_MS = 10 * 60_000;
-
-export interface Transfer {
-  sender: string;
-  recipient: string;
-  cents: number;
-  note: string;
-  /** When it was first sent, by this computer's clock. */
-  startedAt: number;
-  /**
-   * The like transactions the history held before the first attempt (an equal tip sent a minute
-   * earlier must not be taken for this one); null when the history could not be read then.
-   */
-  before: ReadonlySet<string> | null;
-}
+export const NO_ANSWER_LEFT =
+  "The node didn't answer your transfer in time; it may still go through. Check the wallet's history before sending it again.";
 
 /** What is wrong with the form, checked in the order the user reads it; null when it may be sent. */
 export function sendProblem(recipient: string, selected: string, cents: number | null): string | null {
@@ -47,40 +34,8 @@ export function sendProblem(recipient: string, selected: string, cents: number |
   return null;
 }
 
-const sameTransfer = (a: Transfer, b: Transfer) =>
-  a.sender === b.sender && a.recipient === b.recipient && a.cents === b.cents && a.note === b.note;
-
-const txKey = (tx: Transaction) => String(tx.tx_hash || tx.id || JSON.stringify(tx));
-
-const isLike = (tx: Transaction, transfer: Transfer) =>
-  tx.sender === transfer.sender && tx.recipient === transfer.recipient && txCents(tx) === transfer.cents
-  && (typeof tx.reason === 'string' ? tx.reason : '') === transfer.note;
-
-/**
- * The transaction in a history that is this transfer: one like it that was not there before the
- * first attempt or, when that is not known, made no earlier than the first attempt.
- */
-export function findTransfer(history: readonly Transaction[], transfer: Transfer): Transaction | undefined {
-  return history.find((tx) => {
-    if (!isLike(tx, transfer)) return false;
-    if (transfer.before !== null) return !transfer.before.has(txKey(tx));
-    const at = typeof tx.timestamp === 'string' || typeof tx.timestamp === 'number' ? toMillis(tx.timestamp) : NaN;
-    return at >= transfer.startedAt - CLOCK_SKEW_MS;
-  });
-}
-
-/** The like transactions already in the history, or null when it cannot be read. */
-async function likeBefore(transfer: Transfer, signal: AbortSignal): Promise<ReadonlySet<string> | null> {
-  try {
-    const history = await app().client.history(transfer.sender, signal);
-    return new Set(history.filter((tx) => isLike(tx, transfer)).map(txKey));
-  } catch {
-    return null;
-  }
-}
-
 // True when a failure leaves open whether the node made the transfer: no answer reached us.
-const unanswered = (error: unknown) => error instanceof NodeError && error.status === 0;
+const mayHaveGoneThrough = (error: unknown) => error instanceof NodeError && error.status === 0;
 
 function confirmMessage(cents: number, recipient: string, note: string): HTMLElement {
   return el('div',
@@ -97,17 +52,9 @@ export function sendBox(view: WalletView): HTMLElement {
   const note = el('input', { placeholder: 'optional note, e.g. tip', maxlength: 200 });
   const button = el('button.btn', { type: 'button' }, 'Send');
   const status = el('div.small.status');
-  // Transfers sent without an answer, each kept until the history shows whether it went through:
-  // another transfer going through says nothing about them.
-  const unsure: Transfer[] = [];
-  const settled = (transfer: Transfer) => {
-    const at = unsure.findIndex((kept) => sameTransfer(kept, transfer));
-    if (at >= 0) unsure.splice(at, 1);
-  };
-
   const succeeded = (transfer: Transfer, tx: { tx_hash?: unknown; id?: unknown } | null) => {
     const hash = typeof tx?.tx_hash === 'string' && tx.tx_hash ? tx.tx_hash : typeof tx?.id === 'string' ? tx.id : String(tx?.id ?? '');
-    settled(transfer);
+    settleUnanswered(transfer);
     showToast(`Sent ${formatCoins(transfer.cents)} (tx ${shortId(hash)}).`);
     if (view.signal.aborted) return;
     for (const field of [to, amount, note]) field.value = '';
@@ -133,25 +80,30 @@ export function sendBox(view: WalletView): HTMLElement {
   const send = async () => {
     const cents = parseCents(amount.value);
     const transfer: Transfer = {
-      sender: view.selected, recipient: to.value.trim(), cents: cents ?? 0, note: note.value.trim(), startedAt: Date.now(), before: null,
+      login: app().state.loginSignal, sender: view.selected, recipient: to.value.trim(), cents: cents ?? 0, note: note.value.trim(),
+      startedAt: Date.now(), before: null,
     };
     const problem = sendProblem(transfer.recipient, transfer.sender, cents);
     if (problem) return setStatus(status, problem, 'error');
+    // A cancelled confirmation leaves the box as it was.
+    const shown = { className: status.className, textContent: status.textContent ?? '' };
     button.disabled = true;
     try {
-      const retry = unsure.find((kept) => sameTransfer(kept, transfer)) ?? null;
+      const retry = unansweredLike(transfer) ?? null;
       if (retry) {
         if (await settleUnsure(retry)) return;
         Object.assign(transfer, { startedAt: retry.startedAt, before: retry.before });
       }
       if (view.signal.aborted) return;
       status.textContent = '';
-      if (!(await confirmSheet('Send QAV?', confirmMessage(transfer.cents, transfer.recipient, transfer.note), `Send ${formatCoins(transfer.cents)}`))) return;
+      if (!(await confirmSheet('Send QAV?', confirmMessage(transfer.cents, transfer.recipient, transfer.note), `Send ${formatCoins(transfer.cents)}`))) {
+        Object.assign(status, shown);
+        return;
+      }
       setStatus(status, `Sending ${formatCoins(transfer.cents)}…`, 'muted');
       // Confirmed: it is sent even if the user leaves meanwhile, but never for another login.
-      const login = app().state.loginSignal;
-      if (!retry) transfer.before = await likeBefore(transfer, login);
-      if (login.aborted) return;
+      if (!retry) transfer.before = await likeBefore(transfer, transfer.login);
+      if (transfer.login.aborted) return;
       await transferOnce(transfer);
     } catch {
       // Shown in the status line where it happened.
@@ -164,10 +116,12 @@ export function sendBox(view: WalletView): HTMLElement {
     try {
       succeeded(transfer, await app().client.send(transfer.sender, transfer.recipient, transfer.cents, transfer.note));
     } catch (error) {
+      const unsure = mayHaveGoneThrough(error);
+      // Kept even when the user has left: coming back and sending it again must check first.
+      if (unsure) rememberUnanswered(transfer);
       // A user who left after confirming still learns that it failed.
-      if (view.signal.aborted) return showToast(errorText(error), true);
-      if (!unanswered(error)) return setStatus(status, errorText(error), 'error');
-      if (!unsure.some((kept) => sameTransfer(kept, transfer))) unsure.push(transfer);
+      if (view.signal.aborted) return showToast(unsure ? NO_ANSWER_LEFT : errorText(error), true);
+      if (!unsure) return setStatus(status, errorText(error), 'error');
       if (!(await settleUnsure(transfer)) && !view.signal.aborted) setStatus(status, NO_ANSWER_FOUND, 'error');
     }
   };

@@ -8,7 +8,7 @@ import { showRoute } from '../../../../page/shell/navigation';
 import { verifiedHook } from '../../../../page/shell/verification';
 import { app } from '../../../../page/state/app';
 import '../../../../page/views/wallet';
-import { BAD_AMOUNT, NO_ANSWER_FOUND, NO_RECIPIENT, OWN_WALLET, sendProblem } from '../../../../page/views/wallet/send';
+import { BAD_AMOUNT, NO_ANSWER_FOUND, NO_ANSWER_LEFT, NO_RECIPIENT, OWN_WALLET, sendProblem } from '../../../../page/views/wallet/send';
 import { backupProblem, backupStamp } from '../../../../page/views/wallet/backup';
 import { importedText } from '../../../../page/views/wallet/restore';
 import { buttonNamed, flush, shownWithNode, type NodeRequest } from '../../shown-with-node';
@@ -126,13 +126,18 @@ describe('a transfer without an answer', () => {
     expect(node.toast()).not.toMatch(/^Sent/);
   });
 
-  it('a different transfer after a lost answer is sent as usual, and the lost one is still looked for before it is sent again', async () => {
+  it('a different transfer after a lost answer is sent as usual (a cancelled one changes nothing), and the lost one is still looked for before it is sent again', async () => {
     wallets('w-ann');
     const made = ledger(1, 1);
     showRoute({ name: 'wallet' });
     await sendConfirmed();
     expect(box('.send .status').textContent).toBe(NO_ANSWER_FOUND);
     fillSend('w-bob', '2.50', 'another tip');
+    await flush();
+    sheetButton(/^Cancel$/).click();
+    await flush();
+    expect(box('.send .status').textContent).toBe(NO_ANSWER_FOUND);
+    buttonNamed(box('.send'), 'Send').click();
     await flush();
     sheetButton(/^Send/).click();
     await flush();
@@ -141,6 +146,30 @@ describe('a transfer without an answer', () => {
     await flush();
     expect(document.querySelector('.sheet')).toBeNull();
     expect(made).toHaveLength(2);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it('lost after the user left: they are told, and back in the view the same Send looks in the history first', async () => {
+    wallets('w-ann');
+    const lost = node.later<Error>();
+    const history: object[] = [];
+    node.answer(({ key }) => {
+      if (key === 'GET /transactions/history') return { transactions: history };
+      if (key !== 'POST /transactions/create') return { id: 'w-ann', balance_cents: 1000 };
+      history.unshift(tx({ id: 't1', tx_hash: 'hash1' }));
+      return lost.promise;
+    });
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    showRoute({ name: 'feed', src: 'mine' });
+    lost.settle(new TypeError('timed out'));
+    await flush();
+    expect(node.toast()).toBe(NO_ANSWER_LEFT);
+    showRoute({ name: 'wallet' });
+    fillSend('w-bob', '2.50', 'tip');
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
     expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
   });
 
