@@ -83,18 +83,28 @@ async function makeRecoveryCode(password: HTMLInputElement, rerender: () => void
   }
 }
 
-export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): HTMLElement {
+/**
+ * The account recovery box, built once per opening of the hosting view so that a re-render keeps
+ * the typed password; `refresh` reads the security state again (each drawing of the host calls it).
+ */
+export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): { box: HTMLElement; refresh(): void } {
   const status = el('div.small.muted.security-status', 'Loading…');
   const password = el('input', { type: 'password', placeholder: 'account password', autocomplete: 'current-password' });
-  app().client.security(signal).then(
-    (security) => {
-      if (!signal?.aborted) fill(status, ...securityLines(security).map((line) => el('div', line)));
-    },
-    () => {
-      if (!signal?.aborted) status.textContent = "This node doesn't offer account recovery yet.";
-    },
-  );
-  return el('div.box.account-recovery',
+  // Only the latest answer is shown: an earlier, slower one may be out of date.
+  let asked = 0;
+  const refresh = () => {
+    const ask = ++asked;
+    const current = () => ask === asked && !signal?.aborted;
+    app().client.security(signal).then(
+      (security) => {
+        if (current()) fill(status, ...securityLines(security).map((line) => el('div', line)));
+      },
+      () => {
+        if (current()) status.textContent = "This node doesn't offer account recovery yet.";
+      },
+    );
+  };
+  const box = el('div.box.account-recovery',
     el('h3', 'Account recovery'),
     status,
     el('button.btn.secondary.small', { type: 'button', style: 'margin-top: 12px', onclick: () => void verifyEmail() }, 'Verify an email'),
@@ -103,4 +113,5 @@ export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): 
     el('label', 'New recovery code (the old one stops working)'),
     el('div.row', password,
       makingCode.offer(el('button.btn.secondary.small', { type: 'button' }, 'Make a new recovery code'), () => makeRecoveryCode(password, rerender))));
+  return { box, refresh };
 }

@@ -1,6 +1,7 @@
 // The route `wallet`: the user's wallets on this node, sending, backups and the account boxes. The
-// page is drawn again after every change; the send, backup and restore forms are made once per
-// opening and carried into each drawing, so a re-render never loses what is typed or under way.
+// page is drawn again after every change; the boxes with fields (send, "Your wallets", backup,
+// restore, account recovery) are made once per opening and carried into each drawing, so a
+// re-render never loses what is typed or under way.
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { pageHead } from '../../shell/page-head';
@@ -36,6 +37,8 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
   const send = sendBox(view);
   const backup = backupBox(view);
   const restore = restoreBox(view);
+  const yours = walletsBox(view);
+  const recovery = accountRecoveryBox(() => render(), signal);
 
   function render(): void {
     if (signal.aborted) return;
@@ -48,15 +51,17 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
     if (!wallets.some((note) => note.id === selected)) selected = wallets[0]?.id ?? '';
     const has = wallets.length > 0;
     backup.heading.textContent = backupHeading();
+    yours.refresh(has);
+    recovery.refresh();
     fill(page,
       state.pendingRecoveryCode !== '' && recoveryCodeBox(render),
       state.verified === false && phoneVerifyBox(),
       has && walletBox(view, wallets, () => drawn === drawing),
       has && send,
-      walletsBox(view, has),
+      yours.box,
       has && backup.box,
       restore,
-      accountRecoveryBox(render, signal),
+      recovery.box,
       has && historyBox(view));
   }
 

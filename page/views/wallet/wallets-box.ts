@@ -3,7 +3,7 @@ import { NodeError, errorText } from '../../node/errors';
 import { app } from '../../state/app';
 import { collectEarnings } from '../../state/earnings';
 import { coinBurst } from '../../ui/burst';
-import { el } from '../../ui/dom';
+import { el, fill } from '../../ui/dom';
 import { OneRun } from '../../ui/one-run';
 import { showToast } from '../../ui/toast';
 import type { WalletView } from './view';
@@ -18,6 +18,7 @@ async function createWallet(view: WalletView, name: HTMLInputElement): Promise<v
     const created = await client.createWallet(name.value);
     state.rememberWallet(created.id, created.name ?? '');
     if (view.signal.aborted) return;
+    name.value = '';
     view.select(created.id);
     const granted = typeof created.qav_balance === 'number' ? created.qav_balance : 0;
     if (granted > 0) coinBurst(granted, 'Welcome grant');
@@ -40,23 +41,34 @@ async function addById(view: WalletView, field: HTMLInputElement): Promise<void>
   try {
     const info = await app().client.wallet(id, view.signal);
     if (view.signal.aborted) return;
-    app().state.rememberWallet(info.id, info.name ?? '', true);
-    view.select(info.id);
+    // The node's own spelling of the id, or the one typed when its answer leaves it out.
+    const added = typeof info.id === 'string' && info.id !== '' ? info.id : id;
+    app().state.rememberWallet(added, info.name ?? '', true);
+    field.value = '';
+    view.select(added);
   } catch (error) {
     if (view.signal.aborted) return;
     showToast(error instanceof NodeError && error.status === 404 ? "That wallet isn't on this node." : errorText(error), true);
   }
 }
 
-export function walletsBox(view: WalletView, hasWallets: boolean): HTMLElement {
+/**
+ * The box, built once per opening of the view so that a re-render keeps what is typed; `refresh`
+ * shows or hides the line for a user without wallets.
+ */
+export function walletsBox(view: WalletView): { box: HTMLElement; refresh(hasWallets: boolean): void } {
   const name = el('input', { placeholder: 'new wallet name (optional)' });
   const create = creating.offer(el('button.btn.small', { type: 'button' }, 'Create wallet'), () => createWallet(view, name));
   const id = el('input', { placeholder: 'wallet ID you already own on this node', spellcheck: 'false' });
-  return el('div.box.wallets',
+  const none = el('div');
+  const box = el('div.box.wallets',
     el('h3', 'Your wallets'),
-    !hasWallets && el('p.muted', "You don't have a wallet on this device yet. Create one below."),
+    none,
     el('div.row', name, create),
     el('div.row', { style: 'margin-top: 8px' }, id,
       el('button.btn.secondary.small', { type: 'button', onclick: () => void addById(view, id) }, 'Add by ID')),
     el('p.small.muted', 'Your first wallet receives the 100 QAV welcome grant once your phone number is verified.'));
+  const refresh = (hasWallets: boolean) =>
+    fill(none, !hasWallets && el('p.muted', "You don't have a wallet on this device yet. Create one below."));
+  return { box, refresh };
 }

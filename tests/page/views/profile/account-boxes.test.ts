@@ -11,9 +11,10 @@ const node = shownWithNode();
 function box(answer: Parameters<typeof node.answer>[0]) {
   node.answer(answer);
   const rerender = vi.fn();
-  const element = accountRecoveryBox(rerender);
+  const { box: element, refresh } = accountRecoveryBox(rerender);
+  refresh();
   document.body.appendChild(element);
-  return { element, rerender };
+  return { element, rerender, refresh };
 }
 
 describe('account recovery box', () => {
@@ -25,6 +26,17 @@ describe('account recovery box', () => {
     const missing = box(() => ({ status: 404, body: {} }));
     await flush();
     expect(missing.element.querySelector('.security-status')?.textContent).toBe("This node doesn't offer account recovery yet.");
+  });
+
+  it('shows the latest security answer when an earlier one comes last', async () => {
+    const slow = node.later<object>();
+    let asked = 0;
+    const { element, refresh } = box(() => (++asked === 1 ? slow.promise : { recovery_code: true }));
+    refresh();
+    await flush();
+    slow.settle({ recovery_code: false });
+    await flush();
+    expect(element.querySelector('.security-status div')?.textContent).toBe('Recovery code: made');
   });
 
   it.each([

@@ -210,6 +210,23 @@ describe('drawing the view again', () => {
     expect(buttonNamed(send, 'Send').disabled).toBe(false);
   });
 
+  it('keeps the typed wallet name, wallet id and recovery password across re-renders', async () => {
+    wallets('w-ann');
+    node.answer(({ key }) => (key === 'GET /transactions/history' ? { transactions: [] } : {}));
+    showRoute({ name: 'wallet' });
+    const fields = () => [
+      field(box('.wallets'), 'new wallet name (optional)'),
+      field(box('.wallets'), 'wallet ID you already own on this node'),
+      field(box('.account-recovery'), 'account password'),
+    ];
+    const typed = ['Savings', 'w-shop', 'secret'];
+    fields().forEach((input, n) => (input.value = typed[n]!));
+    verifiedHook?.();
+    buttonNamed(node.centre(), 'Refresh').click();
+    await flush();
+    expect(fields().map((input) => input.value)).toEqual(typed);
+  });
+
   it.each([
     ['Create wallet', 'POST /wallets/create'],
     ['Make a new recovery code', 'POST /account/recovery-code'],
@@ -269,10 +286,10 @@ describe('wallets', () => {
     expect(box('.backup h3').textContent).toBe('⚠ Back up your wallet');
   });
 
-  it('a wallet added by id: its income is not celebrated and it needs no backup of the user', async () => {
+  it('a wallet added by id (under the typed id when the answer has none): its income is not celebrated and it needs no backup of the user', async () => {
     wallets('w-ann');
     let balance = 100;
-    node.answer(({ key }) => (key.startsWith('GET /wallets/') ? { id: key.slice(13), name: 'Shop', balance_cents: balance } : { transactions: [] }));
+    node.answer(({ key }) => (key.startsWith('GET /wallets/') ? { name: 'Shop', balance_cents: balance } : { transactions: [] }));
     showRoute({ name: 'wallet' });
     field(box('.wallets'), 'wallet ID you already own on this node').value = ' w-shop ';
     buttonNamed(node.centre(), 'Add by ID').click();
