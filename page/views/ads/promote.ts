@@ -87,8 +87,8 @@ async function startAd(form: Form, seedId: string, signal: AbortSignal): Promise
     showToast('Your ad is running');
     if (!signal.aborted) navigate({ name: 'ads' }, { replace: true });
   } catch (error) {
-    if (signal.aborted) return;
-    setStatus(form.status, errorText(error), 'error');
+    if (signal.aborted) showToast(errorText(error), true);
+    else setStatus(form.status, errorText(error), 'error');
   }
 }
 

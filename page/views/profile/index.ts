@@ -131,13 +131,12 @@ class ProfileEditor {
       this.loaded = (await client.updateProfile({
         first_name: fields.first_name.trim(), last_name: fields.last_name.trim(), bio: fields.bio.trim(),
       })) ?? this.loaded;
-      // The user may have gone elsewhere meanwhile: the save is done, but they stay where they are.
-      if (this.signal.aborted) return;
       showToast('Profile saved');
-      navigate({ name: 'feed', src: 'mine' }, { replace: true });
+      // The user may have gone elsewhere meanwhile: they are told, but stay where they are.
+      if (!this.signal.aborted) navigate({ name: 'feed', src: 'mine' }, { replace: true });
     } catch (error) {
-      if (this.signal.aborted) return;
-      setStatus(this.status, errorText(error), 'error');
+      if (this.signal.aborted) showToast(errorText(error), true);
+      else setStatus(this.status, errorText(error), 'error');
     } finally {
       this.saving = false;
       if (!this.signal.aborted) this.update();

@@ -95,7 +95,10 @@ describe('the routes', () => {
     expect(estimate.textContent).toBe('The budget must be at least 0 QAV, and the max price at least 0 QAV per 1,000 views.');
   });
 
-  it('promote: a started ad opens the ads list, but not once the user has left', async () => {
+  it.each([
+    [{ id: 'c9' }, 'Your ad is running'],
+    [{ status: 402, body: { detail: 'Insufficient funds.' } }, 'Insufficient funds.'],
+  ])('promote: an ad started opens the ads list, but once the user has left only toasts %j', async (reply, toast) => {
     app().state.rememberWallet('w-ann', 'main');
     app().state.verified = true;
     const held = node.later<object>();
@@ -107,10 +110,10 @@ describe('the routes', () => {
     const sentForm = new URLSearchParams(node.sent.find((r) => r.key === 'POST /ads/campaigns')!.body);
     expect([...sentForm]).toEqual([['seed_id', 's1'], ['wallet_id', 'w-ann'], ['budget', '500'], ['max_cpm', '12'], ['days', '7']]);
     showRoute({ name: 'wallet' });
-    held.settle({ id: 'c9' });
+    held.settle(reply);
     await flush();
     expect(currentRoute()).toEqual({ name: 'wallet' });
-    expect(node.toast()).toBe('Your ad is running');
+    expect(node.toast()).toBe(toast);
   });
 
   it('promote: one ad per click, even while the node is asked whether the user may post or the ad starts', async () => {

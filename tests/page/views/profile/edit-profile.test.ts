@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The edit view: Save waits for the loaded profile and a change and runs once at a time; a save that
-// ends after the user left does not pull them back.
+// ends after the user left does not pull them back, but says how it ended.
 import { describe, expect, it, vi } from 'vitest';
 import '../../../../page/views/profile';
 import '../../../../page/views/feed';
@@ -49,7 +49,10 @@ describe('edit profile', () => {
     expect(saves().every((b) => b.disabled)).toBe(true);
   });
 
-  it('a save that finishes after the user left leaves them where they went', async () => {
+  it.each([
+    [{ username: 'ann', first_name: 'Annie' }, 'Profile saved'],
+    [{ status: 500, body: { detail: 'Database is down.' } }, 'Database is down.'],
+  ])('a save that ends after the user left leaves them where they went, and toasts %j', async (reply, toast) => {
     const held = node.later<object>();
     node.answer(({ key }) => {
       if (key === 'GET /users/me') return { username: 'ann', first_name: 'Ann' };
@@ -61,10 +64,10 @@ describe('edit profile', () => {
     type(node.centre().querySelector('input')!, 'Annie');
     buttonNamed(node.centre(), 'Save').click();
     showRoute({ name: 'wallet' });
-    held.settle({ username: 'ann', first_name: 'Annie' });
+    held.settle(reply);
     await flush();
     expect(currentRoute()).toEqual({ name: 'wallet' });
-    expect(node.toast()).not.toBe('Profile saved');
+    expect(node.toast()).toBe(toast);
   });
 
   it('saves once while a save runs, and a photo picked meanwhile waits for the next save', async () => {
