@@ -24,11 +24,13 @@ function estimateBlock(block: HTMLElement, market: Market, budget: number, max: 
     fill(block, `The budget must be at least ${formatCoinAmount(market.minBudget)}, and the max price at least ${formatCoinAmount(market.floor)} per 1,000 views.`);
     return false;
   }
-  const reach = estimate.views === null || estimate.price === null
+  // A max of 0 against a known rate buys no countable views: only the warning is left to say.
+  const reach = estimate.price === null
     ? el('div', "The market rate isn't known right now, so there is no estimate of views.")
     : el('div',
-      el('b', `About ${estimate.views.toLocaleString()} views`),
-      ` over ${dayCount(days)} at today's rate (${formatCoinAmount(estimate.price)} per 1,000). `,
+      estimate.views !== null && [
+        el('b', `About ${estimate.views.toLocaleString()} views`),
+        ` over ${dayCount(days)} at today's rate (${formatCoinAmount(estimate.price)} per 1,000). `],
       estimate.underRate && el('span.danger', 'Your max is under the market rate: the ad only shows when the price drops to it.'));
   fill(block, reach,
     el('div.small.muted',

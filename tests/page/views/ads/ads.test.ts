@@ -96,6 +96,20 @@ describe('the routes', () => {
   });
 
   it.each([
+    ['12', "About 50,000 views over 7 days at today's rate (10 QAV per 1,000). "],
+    ['8', "About 62,500 views over 7 days at today's rate (8 QAV per 1,000). Your max is under the market rate: the ad only shows when the price drops to it."],
+    ['0', 'Your max is under the market rate: the ad only shows when the price drops to it.'],
+  ])('promote: a max of %s against a known rate of 10 reads %j', async (max, reach) => {
+    app().state.rememberWallet('w-ann', 'main');
+    node.answer(({ key }) => (key === 'GET /ads/market' ? { ...MARKET, floor_per_1000_views: 0 } : {}));
+    showRoute({ name: 'promote', seedId: 's1', seed });
+    await flush();
+    type(node.centre().querySelectorAll<HTMLInputElement>('input[type=number]')[1]!, max);
+    expect(node.centre().querySelector('.ad-estimate')?.firstElementChild?.textContent).toBe(reach);
+    expect(buttonNamed(node.centre(), 'Start ad').disabled).toBe(false);
+  });
+
+  it.each([
     [{ id: 'c9' }, 'Your ad is running'],
     [{ status: 402, body: { detail: 'Insufficient funds.' } }, 'Insufficient funds.'],
   ])('promote: an ad started opens the ads list, but once the user has left only toasts %j', async (reply, toast) => {
