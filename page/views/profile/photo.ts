@@ -3,7 +3,7 @@
 import { readPicked, pickFile } from '../../native/files';
 import { IN_SHELL } from '../../native/flags';
 import { el } from '../../ui/dom';
-import { imagePixelSize } from './image-size';
+import { imagePixelSize, type PixelSize } from './image-size';
 
 export const PHOTO_SIZE = 512;
 export const PHOTO_LIMIT_BYTES = 31_457_280;
@@ -45,9 +45,22 @@ export function preparePhoto(image: HTMLImageElement, makeCanvas: CanvasMaker = 
   });
 }
 
+/** How much of the file is read to find its pixel size; PNG, GIF and WebP say it in the first bytes. */
+const HEAD_BYTES = 1 << 20;
+
+// Only the head is read: a large file picked in a browser is not loaded whole to be refused. A JPEG
+// may carry more metadata than that before its frame header, so only a JPEG is read on.
+async function declaredSize(photo: Blob): Promise<PixelSize | null> {
+  const head = new Uint8Array(await photo.slice(0, HEAD_BYTES).arrayBuffer());
+  const size = imagePixelSize(head);
+  const jpeg = head[0] === 0xff && head[1] === 0xd8;
+  if (size || !jpeg || photo.size <= HEAD_BYTES) return size;
+  return imagePixelSize(new Uint8Array(await photo.arrayBuffer()));
+}
+
 /** Refuses a file whose header declares more pixels than may be decoded, or declares no image at all. */
 export async function checkPixelSize(photo: Blob): Promise<void> {
-  const size = imagePixelSize(new Uint8Array(await photo.arrayBuffer()));
+  const size = await declaredSize(photo);
   if (!size || size.width === 0 || size.height === 0) throw new Error(NOT_AN_IMAGE);
   if (size.width * size.height > PHOTO_MAX_PIXELS) {
     throw new Error(`That picture is too large (${size.width} × ${size.height} pixels). Use one of at most 64 megapixels.`);

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 // The profile photo: its centred square, and pictures refused by their declared size before decoding.
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { imagePixelSize } from '../../../../page/views/profile/image-size';
 import {
-  NOT_AN_IMAGE, PREPARE_FAILED, checkPixelSize, photoSquare, preparePhoto,
+  NOT_AN_IMAGE, PREPARE_FAILED, checkPixelSize, photoFromFile, photoSquare, preparePhoto,
 } from '../../../../page/views/profile/photo';
 import { profileChanged } from '../../../../page/views/profile/index';
 
@@ -35,12 +35,37 @@ describe('imagePixelSize', () => {
 });
 
 describe('checkPixelSize', () => {
+  afterEach(() => vi.restoreAllMocks());
+
   it('refuses a small file that declares a huge picture, and one that declares none', async () => {
     const bomb = new Blob([png(30000, 30000)]);
     expect(bomb.size).toBeLessThan(100);
     await expect(checkPixelSize(bomb)).rejects.toThrow('That picture is too large (30000 × 30000 pixels). Use one of at most 64 megapixels.');
     await expect(checkPixelSize(new Blob([bytes('plain text')]))).rejects.toThrow(NOT_AN_IMAGE);
     await expect(checkPixelSize(new Blob([jpeg(8000, 8000)]))).resolves.toBeUndefined();
+  });
+
+  it('reads only the head of a large file, and on past it only for a JPEG', async () => {
+    const sizesRead: number[] = [];
+    const arrayBuffer = Blob.prototype.arrayBuffer;
+    vi.spyOn(Blob.prototype, 'arrayBuffer').mockImplementation(function (this: Blob) {
+      sizesRead.push(this.size);
+      return arrayBuffer.call(this);
+    });
+    const exif = bytes([0xff, 0xe1, 0xff, 0xff], new Array(0xfffd).fill(0));
+    const tail = new Uint8Array(3 << 20);
+    await expect(checkPixelSize(new Blob([png(30000, 30000), tail]))).rejects.toThrow('That picture is too large (30000 × 30000 pixels).');
+    await expect(checkPixelSize(new Blob([bytes('plain text'), tail]))).rejects.toThrow(NOT_AN_IMAGE);
+    // A JPEG whose frame header comes after more than a megabyte of metadata.
+    const big = new Blob([jpeg(9000, 9000).slice(0, 2), ...new Array(20).fill(exif), jpeg(9000, 9000).slice(2)]);
+    await expect(checkPixelSize(big)).rejects.toThrow('That picture is too large (9000 × 9000 pixels).');
+    expect(sizesRead).toEqual([1 << 20, 1 << 20, 1 << 20, big.size]);
+  });
+
+  it('refuses a huge picture before anything is decoded', async () => {
+    const decode = vi.spyOn(URL, 'createObjectURL');
+    await expect(photoFromFile(new Blob([png(30000, 30000)]))).rejects.toThrow('That picture is too large');
+    expect(decode).not.toHaveBeenCalled();
   });
 });
 

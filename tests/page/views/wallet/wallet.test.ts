@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The wallet view against answers the test gives: the send checks, a transfer whose answer never
 // came, forms that survive re-renders, stale balances, wallets added by id, backups and imports.
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeError } from '../../../../page/node/errors';
 import { parseCents } from '../../../../page/ui/format';
 import { showRoute } from '../../../../page/shell/navigation';
@@ -20,6 +20,7 @@ vi.mock('../../../../page/native/files', () => ({
 }));
 
 const node = shownWithNode();
+beforeEach(() => Object.values(native).forEach((mock) => mock.mockReset()));
 const { state } = app();
 const box = (selector: string) => node.centre().querySelector<HTMLElement>(selector)!;
 const choice = () => node.centre().querySelector<HTMLSelectElement>('select.wallet-choice')!;
@@ -357,6 +358,39 @@ describe('backups', () => {
     expect(backup.querySelector('.status')?.textContent).toContain('Saved to /home/ann/ann-backup.json');
     expect(state.needsBackup()).toBe(false);
     expect(box('.backup h3').textContent).toBe('✓ Backed up. Export again after adding a wallet.');
+  });
+
+  it.each([
+    ['a wrong password', { status: 401, body: { detail: 'Invalid credentials' } }, 'Wrong password.'],
+    ['an answer without a seal', { sealed: false }, 'Unexpected response from the node.'],
+  ])('an export refused for %s says so in red, saves nothing and offers the button again', async (_case, reply, message) => {
+    state.rememberWallet('w-ann', 'main');
+    node.answer(({ key }) => (key === 'POST /wallets/export' ? reply : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    const backup = await exportBackup();
+    expect(backup.querySelector('.status.danger')?.textContent).toBe(message);
+    expect(native.save).not.toHaveBeenCalled();
+    expect([state.needsBackup(), state.loggedIn]).toEqual([true, true]);
+    expect(buttonNamed(backup, 'Export backup file').disabled).toBe(false);
+  });
+
+  it.each([
+    ['a file over 2 MiB', new Error('That file is too large to read here.'), {}, 'That file is too large to read here.'],
+    ['a wrong passphrase', null, { status: 400, body: { detail: 'Wrong backup passphrase.' } }, 'Wrong backup passphrase.'],
+  ])('an import refused for %s says so in red and records nothing', async (_case, readFailure, reply, message) => {
+    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    if (readFailure) native.read.mockRejectedValue(readFailure);
+    else native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
+    node.answer(({ key }) => (key === 'POST /wallets/import' ? reply : {}));
+    showRoute({ name: 'wallet' });
+    const restore = box('.restore');
+    field(restore, "the backup's passphrase").value = 'long enough phrase';
+    buttonNamed(restore, 'Choose backup file and import').click();
+    await flush();
+    expect(restore.querySelector('.status.danger')?.textContent).toBe(message);
+    expect(native.forget).toHaveBeenCalledWith('f1');
+    expect(state.wallets()).toEqual([]);
+    expect(buttonNamed(restore, 'Choose backup file and import').disabled).toBe(false);
   });
 
   it('an import marks only the wallets the file held, and says how many', async () => {
