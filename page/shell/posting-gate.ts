@@ -3,6 +3,7 @@
 import { app } from '../state/app';
 import { el } from '../ui/dom';
 import { navigate } from './navigation';
+import type { Route } from './routes';
 import { openSheet } from '../ui/sheet';
 import { startPhoneVerification } from './verification';
 
@@ -35,11 +36,14 @@ async function mayPost(login: AbortSignal): Promise<boolean> {
   }
 }
 
-/** Runs the action when posting is allowed; otherwise asks for a login or a phone verification. */
-export async function gatePosting(action: () => void): Promise<void> {
+/**
+ * Runs the action when posting is allowed; otherwise asks for a login (which returns to `back`,
+ * the composer unless the caller posts from elsewhere) or a phone verification.
+ */
+export async function gatePosting(action: () => void, back: Route = { name: 'post' }): Promise<void> {
   const state = app().state;
   if (!state.loggedIn) {
-    navigate({ name: 'login', back: { name: 'post' } });
+    navigate({ name: 'login', back });
     return;
   }
   if (state.verified === true) {

@@ -49,6 +49,10 @@ interface Form {
   start: HTMLButtonElement;
 }
 
+// A wallet added by id may be someone else's, which the node will not spend from: the user's own
+// come first, so the one chosen at the start can pay.
+const payingOrder = (wallets: readonly WalletNote[]) => [...wallets.filter((w) => !w.added), ...wallets.filter((w) => w.added)];
+
 function makeForm(market: Market, wallets: readonly WalletNote[]): Form {
   const days = el('select', DAYS.map((n) => el('option', { value: String(n) }, dayCount(n))));
   days.value = '7';
@@ -56,7 +60,7 @@ function makeForm(market: Market, wallets: readonly WalletNote[]): Form {
     budget: el('input', { type: 'number', min: market.minBudget, step: 1, value: String(suggestedBudget(market)) }),
     max: el('input', { type: 'number', min: market.floor, step: 1, value: String(suggestedMax(market)) }),
     days,
-    wallet: el('select', wallets.map((note) => el('option', { value: note.id }, note.name))),
+    wallet: el('select', payingOrder(wallets).map((note) => el('option', { value: note.id }, note.name))),
     balance: el('div.small.muted'),
     estimate: el('div.ad-estimate'),
     status: el('div.small.status'),
@@ -94,7 +98,7 @@ async function startAd(form: Form, seedId: string, signal: AbortSignal): Promise
   }
 }
 
-function showForm(page: HTMLElement, seed: Seed, market: Market, wallets: readonly WalletNote[], signal: AbortSignal): void {
+function showForm(page: HTMLElement, route: RouteOf<'promote'>, seed: Seed, market: Market, wallets: readonly WalletNote[], signal: AbortSignal): void {
   const form = makeForm(market, wallets);
   // True from the click until the ad is started or refused: each ad is paid, so one click starts one.
   let starting = false;
@@ -111,7 +115,7 @@ function showForm(page: HTMLElement, seed: Seed, market: Market, wallets: readon
       // The gate may ask the node first: a user who left meanwhile starts nothing.
       await gatePosting(() => {
         if (!signal.aborted) started = startAd(form, seed.id, signal);
-      });
+      }, route);
       await started;
     } finally {
       starting = false;
@@ -154,7 +158,7 @@ export function renderPromote(route: RouteOf<'promote'>, screen: HTMLDivElement,
           el('button.btn', { type: 'button', onclick: () => navigate({ name: 'wallet' }) }, 'Open Wallet'));
         return;
       }
-      showForm(page, seed, readMarket(market), wallets, signal);
+      showForm(page, route, seed, readMarket(market), wallets, signal);
     },
     (error: unknown) => {
       if (!signal.aborted) fill(page, el('div.danger', `Couldn't load: ${errorText(error)}`));

@@ -175,10 +175,12 @@ describe('gatePosting', () => {
   const action = vi.fn();
   beforeEach(() => action.mockReset());
 
-  it('sends a logged-out user to log in, coming back to the composer', async () => {
+  it('sends a logged-out user to log in, coming back to the composer or to where the caller posts from', async () => {
     await gatePosting(action);
     expect(action).not.toHaveBeenCalled();
     expect(currentRoute()).toEqual({ name: 'login', back: { name: 'post' } });
+    await gatePosting(action, { name: 'promote', seedId: 's1' });
+    expect(currentRoute()).toEqual({ name: 'login', back: { name: 'promote', seedId: 's1' } });
   });
 
   it.each([

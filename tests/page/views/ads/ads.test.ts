@@ -81,7 +81,8 @@ describe('the routes', () => {
     buttonNamed(node.centre(), 'Open Wallet');
   });
 
-  it('promote: estimates as typed, disables Start ad below the minimums, and a market without members still works', async () => {
+  it('promote: estimates as typed, disables Start ad below the minimums, and a market without members still works; pays from an own wallet first', async () => {
+    app().state.rememberWallet('w-shop', 'shop', true);
     app().state.rememberWallet('w-ann', 'main');
     node.answer(({ key }) => (key === 'GET /ads/market' ? {} : key === 'GET /wallets/w-ann' ? { id: 'w-ann', balance: 42.5 } : seed));
     showRoute({ name: 'promote', seedId: 's1', seed });
@@ -89,6 +90,7 @@ describe('the routes', () => {
     const estimate = node.centre().querySelector('.ad-estimate')!;
     expect(estimate.textContent).not.toMatch(/∞|NaN/);
     expect(node.centre().textContent).toContain('Balance: 42.5 QAV');
+    expect([...node.centre().querySelectorAll('select')].at(-1)!.value).toBe('w-ann');
     const [budget] = node.centre().querySelectorAll<HTMLInputElement>('input[type=number]');
     type(budget!, '');
     expect(buttonNamed(node.centre(), 'Start ad').disabled).toBe(true);
