@@ -1,13 +1,14 @@
 // The real application where the wallet and the profile use native commands, driven by
 // WebKitWebDriver with scripted file dialogs: a backup exported through the save dialog is
 // restored on a fresh device (its own data folder) into another account, and a profile photo is
-// picked through the open dialog.
+// picked through the open dialog (a picture declaring too many pixels is refused first).
 import type { ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { imagePixelSize } from '../../page/views/profile/image-size';
 import { APP_TEST_BUILD, ARTIFACTS } from './paths';
 import { startProcess, stopProcess } from './processes';
 import { startTestNode, type TestNode } from './testnode';
@@ -114,14 +115,23 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     await logOut(app);
   });
 
-  it('picks a profile photo through the open dialog and saves it', async () => {
+  it('refuses a picture declaring too many pixels, then picks, squares and uploads a photo', async () => {
     await node.register('pictured', PASSWORD);
-    const app = await startDevice('photo', [PHOTO]);
+    // A PNG header declaring 30000 × 30000 pixels: a few dozen bytes that would take gigabytes to decode.
+    const bomb = join(folder, 'bomb.png');
+    const be32 = (n: number) => [(n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
+    writeFileSync(bomb, Buffer.from([0x89, ...Buffer.from('PNG\r\n\x1a\n'), ...be32(13), ...Buffer.from('IHDR'), ...be32(30000), ...be32(30000), 8, 6, 0, 0, 0]));
+    const app = await startDevice('photo', [bomb, PHOTO]);
     await logIn(app, 'pictured');
     await app.execute("document.querySelector('.left-rail .account').click()");
     await app.clickXPath("//div[contains(@class, 'sheet')]//button[normalize-space()='Edit profile']");
     await app.waitFor("return document.querySelector('.centre .screen')?.dataset.route === 'editprofile'", 'the edit view');
     await app.waitFor("return document.querySelector('.centre input[placeholder=\"First name\"]') !== null", 'the form');
+    await app.clickXPath(button('Change photo'));
+    await app.waitFor(
+      "return document.querySelector('#toast')?.textContent === 'That picture is too large (30000 × 30000 pixels). Use one of at most 64 megapixels.'",
+      'the refusal of the huge picture');
+    expect(await app.execute<boolean>("return document.querySelector('.profile-form > button').disabled")).toBe(true);
     await app.clickXPath(button('Change photo'));
     await app.waitFor("return document.querySelector('.edit-photo img')?.complete", 'the photo preview');
     await app.waitFor("return document.querySelector('.profile-form > button').disabled === false", 'Save enabled');
@@ -130,8 +140,11 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
       "return document.querySelector('.profile-form .status.danger')?.textContent || (document.querySelector('#toast')?.textContent === 'Profile saved' && 'saved')",
       'the saved profile');
     expect(saved).toBe('saved');
+    // What the node stored is the photo's centred square as a JPEG (480 × 320 gives 320 × 320), not the file picked.
     const profile = (await (await fetch(`${node.url}/users/pictured`)).json()) as { avatar?: string };
-    expect(profile.avatar).toBeTruthy();
+    const stored = new Uint8Array(await (await fetch(`${node.url}${profile.avatar}`)).arrayBuffer());
+    expect([stored[0], stored[1], imagePixelSize(stored)]).toEqual([0xff, 0xd8, { width: 320, height: 320 }]);
+    expect(Buffer.from(stored).equals(readFileSync(PHOTO))).toBe(false);
     await logOut(app);
   });
 });

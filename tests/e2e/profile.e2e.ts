@@ -1,5 +1,5 @@
 // Editing the profile in Chromium against a test node: a new name, bio and photo (through the
-// browser's file picker), saved and read back from the node.
+// browser's file picker, after a file that does not decode is refused), saved and read back.
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { routeShown, uniqueUser } from './browser';
@@ -24,6 +24,13 @@ describe('edit profile', { timeout: 120_000 }, () => {
     const centre = page.locator('.centre');
     const save = centre.locator('.page').getByRole('button', { name: 'Save' });
     await expect.poll(() => save.isDisabled()).toBe(true);
+    // A file whose header passes the size check but that does not decode.
+    const broken = Buffer.concat([Buffer.from('89504e470d0a1a0a0000000d49484452000000100000001008060000', 'hex'), Buffer.alloc(64, 7)]);
+    const refused = page.waitForEvent('filechooser');
+    await centre.getByRole('button', { name: 'Change photo' }).click();
+    await (await refused).setFiles({ name: 'broken.png', mimeType: 'image/png', buffer: broken });
+    await expect.poll(() => page.locator('#toast').textContent()).toBe("That file isn't an image this app can read. Try a JPEG or PNG.");
+    expect(await save.isDisabled()).toBe(true);
     const chooser = page.waitForEvent('filechooser');
     await centre.getByRole('button', { name: 'Change photo' }).click();
     await (await chooser).setFiles(PHOTO);
