@@ -24,7 +24,7 @@ export const NO_ANSWER_UNCHECKED =
   "The node didn't answer in time, and the history couldn't be read to see whether the transfer went through. Press Send to check again before anything is sent.";
 
 export const NO_ANSWER_LEFT =
-  "The node didn't answer your transfer in time; it may still go through. Check the wallet's history before sending it again.";
+  "The node didn't answer your transfer in time, so it may have gone through. Sending it again checks the wallet's history first, so it isn't paid twice.";
 
 /** What is wrong with the form, checked in the order the user reads it; null when it may be sent. */
 export function sendProblem(recipient: string, selected: string, cents: number | null): string | null {

@@ -19,6 +19,12 @@ const gif = (w: number, h: number) => bytes('GIF89a', le16(w), le16(h), [0, 0, 0
 const jpeg = (w: number, h: number) =>
   bytes([0xff, 0xd8, 0xff, 0xe0, 0, 16], 'JFIF\0', [1, 1, 0, 0, 1, 0, 1, 0, 0],
     [0xff, 0xc2, 0, 17, 8, h >> 8, h & 255, w >> 8, w & 255, 3], new Array(12).fill(0));
+const webpLossy = (w: number, h: number) =>
+  bytes('RIFF', [0, 0, 0, 0], 'WEBPVP8 ', [0, 0, 0, 0], [0, 0, 0], [0x9d, 0x01, 0x2a], le16(w | (1 << 14)), le16(h | (2 << 14)));
+const webpLossless = (w: number, h: number) => {
+  const bits = (w - 1) | ((h - 1) << 14);
+  return bytes('RIFF', [0, 0, 0, 0], 'WEBPVP8L', [0, 0, 0, 0], [0x2f], [bits & 255, (bits >>> 8) & 255, (bits >>> 16) & 255, (bits >>> 24) & 255], [0, 0, 0, 0, 0]);
+};
 const webpX = (w: number, h: number) => bytes('RIFF', [0, 0, 0, 0], 'WEBPVP8X', [10, 0, 0, 0, 0, 0, 0, 0], le24(w - 1), le24(h - 1), [0, 0]);
 
 describe('imagePixelSize', () => {
@@ -27,6 +33,8 @@ describe('imagePixelSize', () => {
     ['GIF', gif(640, 480), { width: 640, height: 480 }],
     ['JPEG after an APP0 segment', jpeg(4000, 3000), { width: 4000, height: 3000 }],
     ['extended WebP', webpX(16383, 200), { width: 16383, height: 200 }],
+    ['lossy WebP, its scaling bits ignored', webpLossy(640, 480), { width: 640, height: 480 }],
+    ['lossless WebP', webpLossless(16384, 3000), { width: 16384, height: 3000 }],
     ['a text file', bytes('hello, this is not a picture at all'), null],
     ['a cut-off JPEG', bytes([0xff, 0xd8, 0xff, 0xe0, 0, 16, 1]), null],
   ])('%s', (_kind, file, size) => {
