@@ -211,6 +211,27 @@ describe('drawing the view again', () => {
     expect(buttonNamed(send, 'Send').disabled).toBe(false);
   });
 
+  it.each([
+    ['backup', 'POST /wallets/export', { status: 401, body: { detail: 'Invalid credentials' } }, 'Wrong password.'],
+    ['restore', 'POST /wallets/import', { status: 400, body: { detail: 'Wrong backup passphrase.' } }, 'Wrong backup passphrase.'],
+  ])('keeps the %s under way and its failure across a re-render', async (name, key, reply, message) => {
+    wallets('w-ann');
+    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
+    const held = node.later<object>();
+    node.answer((request) => (request.key === key ? held.promise : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    const form = box(`.${name}`);
+    for (const input of form.querySelectorAll('input')) input.value = 'long enough phrase';
+    form.querySelector('button')!.click();
+    await flush();
+    verifiedHook?.();
+    buttonNamed(node.centre(), 'Refresh').click();
+    held.settle(reply);
+    await flush();
+    expect(box(`.${name} .status`).textContent).toBe(message);
+  });
+
   it('keeps the typed wallet name, wallet id and recovery password across re-renders', async () => {
     wallets('w-ann');
     node.answer(({ key }) => (key === 'GET /transactions/history' ? { transactions: [] } : {}));
