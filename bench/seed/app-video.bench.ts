@@ -10,7 +10,7 @@ import { Session, freePort, waitForDriver } from '../../tests/e2e/webdriver';
 
 const DRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Test pattern';
-const RUNS = Number(process.env.RUNS ?? 9);
+const RUNS = Number(process.env.RUNS ?? 21);
 const report = (line: string) => console.log(`seed: ${line}`);
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
