@@ -34,8 +34,8 @@ export function onFirstFrame(video: HTMLVideoElement, callback: () => void): () 
  * video plays and comes back when it is paused before its first frame. Returns what stops all of
  * it: a video whose view went away is left as it is.
  */
-export function controlsAfterFirstFrame(video: HTMLVideoElement, box: HTMLElement, title = '▶ Play video'): () => void {
-  const start = el('button.overlay', { type: 'button', title, onclick: () => void video.play().catch(() => {}) }, '▶');
+export function controlsAfterFirstFrame(video: HTMLVideoElement, box: HTMLElement): () => void {
+  const start = el('button.overlay', { type: 'button', title: '▶ Play video', onclick: () => void video.play().catch(() => {}) }, '▶');
   box.append(start);
   const hide = () => start.classList.add('hidden');
   const show = () => start.classList.remove('hidden');
