@@ -10,7 +10,7 @@ import { Session, freePort, waitForDriver } from '../../tests/e2e/webdriver';
 
 const DRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Test pattern';
-const RUNS = Number(process.env.RUNS ?? 9);
+const RUNS = Number(process.env.RUNS ?? 21);
 const report = (line: string) => console.log(`seed: ${line}`);
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
@@ -40,24 +40,37 @@ interface Frame {
   src: string;
   /** On the seed page: the time until its video had its address. */
   addressMs?: number;
+  /** When each media event first fired, in ms from the start. */
+  events: Record<string, number>;
 }
 
-// In the page: calls done with the time from t0 to the video's first shown frame. WebKitGTK builds
-// without requestVideoFrameCallback fall back to the first timeupdate past zero.
+// In the page: calls done with the time from t0 to the video's first shown frame, and when its
+// media events came. The frame's time is the one its callbacks are given, the same for every
+// callback of that frame, so work that other callbacks (the page's own) do first is not counted.
+// WebKitGTK builds without requestVideoFrameCallback fall back to the first timeupdate past zero.
 const WATCH = `
 const watch = (video, t0, done, addressMs) => {
   let finished = false;
-  const finish = (how) => {
+  const events = {};
+  for (const name of ['loadstart', 'loadedmetadata', 'loadeddata', 'canplay', 'play', 'playing']) {
+    video.addEventListener(name, () => { events[name] ??= performance.now() - t0; }, { once: true });
+  }
+  const finish = (how, at = performance.now()) => {
     if (finished) return;
     finished = true;
-    done({ ms: performance.now() - t0, how, src: video.currentSrc, addressMs });
+    done({ ms: at - t0, how, src: video.currentSrc, addressMs, events });
   };
-  if (typeof video.requestVideoFrameCallback === 'function') video.requestVideoFrameCallback(() => finish('frame callback'));
+  if (typeof video.requestVideoFrameCallback === 'function') video.requestVideoFrameCallback((now) => finish('frame callback', now));
   else video.addEventListener('timeupdate', () => { if (video.currentTime > 0) finish('timeupdate'); });
   video.addEventListener('error', () => finish('MediaError ' + video.error?.code), { once: true });
 };`;
 
-/** The seed opened from its feed card; its video is started the moment it has its address. */
+/**
+ * The seed opened from its feed card. The clock starts at the click, so the route, the page's
+ * rendering and the wait for the address all count. The page's video does not start by itself:
+ * here it is asked to play the moment it has its address, as a user pressing play at once would,
+ * which is the moment a bare autoplaying video starts too.
+ */
 const OPEN_SEED = `${WATCH}
 const [title, done] = arguments;
 const heading = [...document.querySelectorAll('article.card h3')].find((h) => h.textContent.trim() === title);
@@ -126,6 +139,7 @@ it('times the first video frame of a seed page against a bare video', async () =
   const page: number[] = [];
   const address: number[] = [];
   const bare: number[] = [];
+  const steps: Record<string, Record<string, number[]>> = { page: {}, bare: {} };
   // Alternating which goes first evens out whatever the one before leaves warm.
   for (let run = 0; run < RUNS; run += 1) {
     const order = run % 2 === 0 ? ['page', 'bare'] : ['bare', 'page'];
@@ -134,9 +148,15 @@ it('times the first video frame of a seed page against a bare video', async () =
       if (!Number.isFinite(frame.ms) || frame.how.startsWith('MediaError')) throw new Error(`${side}: ${frame.how}`);
       (side === 'page' ? page : bare).push(frame.ms);
       if (frame.addressMs !== undefined) address.push(frame.addressMs);
+      for (const [name, ms] of Object.entries(frame.events)) (steps[side]![name] ??= []).push(ms);
     }
   }
   const [p, b] = [median(page), median(bare)];
   report(`first video frame (${how}, median of ${RUNS}): seed page ${p.toFixed(0)} ms `
     + `(its video has its address after ${median(address).toFixed(0)} ms), bare <video> ${b.toFixed(0)} ms (${(p / b).toFixed(2)} ×)`);
+  for (const side of ['page', 'bare']) {
+    const times = Object.entries(steps[side]!).map(([name, ms]) => [name, median(ms)] as const).sort((a, b) => a[1] - b[1]);
+    report(`${side} steps (medians, ms): ${times.map(([name, ms]) => `${name} ${ms.toFixed(0)}`).join(', ')}`);
+  }
+  report(`all: page ${page.map((ms) => ms.toFixed(0)).join(' ')} | bare ${bare.map((ms) => ms.toFixed(0)).join(' ')}`);
 });

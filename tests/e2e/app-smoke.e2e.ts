@@ -1,8 +1,9 @@
 // The real application: the test build of the executable, driven by WebKitWebDriver under a virtual
 // display, shows its embedded login view, logs in against a local test node through the shell's
 // HTTP proxy, and on the next start finds the login again in the credential store (or, with "Stay
-// logged in" unticked, shows the login view again); its home feed plays the demo node's video, and a
-// seed's zip is saved through the save dialog (scripted by QAV_TEST_DIALOG_ANSWERS) or cancelled.
+// logged in" unticked, shows the login view again); its home feed and a seed page play the demo
+// node's video, and a seed's zip is saved through the save dialog (scripted by
+// QAV_TEST_DIALOG_ANSWERS) or cancelled.
 import type { ChildProcess } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { createWriteStream, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -94,7 +95,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     await quit(app);
   });
 
-  it('shows the home feed and plays a video of a card', async () => {
+  it('shows the home feed and plays a video of a card, then on its page once its controls came', async () => {
     // The login of the test above is restored from the credential store.
     const app = await startApp();
     try {
@@ -119,6 +120,17 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
         return video && video.currentTime > 0.5 && video.currentTime;`, 'the video playing');
       expect(played).toBeTypeOf('number');
       writeFileSync(`${ARTIFACTS}/app-video.png`, await app.screenshot());
+
+      // WebKit shows the loaded first frame before playing, and the built-in controls come with it.
+      await app.execute("[...document.querySelectorAll('article.card h3')].find((h) => h.textContent.trim() === 'Test pattern').click()");
+      await app.waitFor(`const video = document.querySelector('.seed-page video');
+        return video?.controls && !document.querySelector('.seed-page .overlay')`, 'the seed page video with its controls');
+      await app.execute("document.querySelector('.seed-page video').play()");
+      const onPage = await app.waitFor<number | string>(`
+        const video = document.querySelector('.seed-page video');
+        if (video.error) return 'MediaError ' + video.error.code;
+        return video.currentTime > 0.5 && video.currentTime;`, 'the seed page video playing');
+      expect(onPage).toBeTypeOf('number');
     } finally {
       await quit(app);
     }

@@ -113,6 +113,10 @@ describe('the seed page', () => {
       await openSeed(page, 'Behind the scenes');
       const video = body(page).locator('video');
       await expect.poll(() => video.getAttribute('src')).toMatch(/&stream=1$/);
+      // The built-in controls take over from the play button with the first frame, which Chromium
+      // shows as soon as it is loaded, before playing.
+      await expect.poll(() => video.evaluate((v: HTMLVideoElement) => v.controls)).toBe(true);
+      expect(await body(page).locator('.media button.overlay').count()).toBe(0);
       await video.evaluate((v: HTMLVideoElement) => v.play());
       await expect.poll(() => video.evaluate((v: HTMLVideoElement) => v.currentTime), { timeout: 30_000 }).toBeGreaterThan(3.2);
       // The toast follows the node's answer to the report, which may come after the mark is passed.

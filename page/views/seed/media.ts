@@ -6,6 +6,7 @@ import { errorText } from '../../node/errors';
 import type { PlayLinks, Seed, SeedKind } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
+import { controlsAfterFirstFrame } from '../../ui/first-frame';
 import { registerPlayer, releasePlayer } from '../../ui/players';
 import { playLinks, type Access } from './access';
 import { downloadBlock } from './download-block';
@@ -91,9 +92,10 @@ function playSeed(ctx: MediaContext, element: HTMLMediaElement, path: string | u
 
 function videoBox(ctx: MediaContext, box: HTMLElement, after: HTMLElement): void {
   const { seed } = ctx;
-  const video = player(ctx, el('video', { controls: true, playsInline: true, muted: true }));
+  const video = player(ctx, el('video', { playsInline: true, muted: true }));
   if (seed.thumb) video.poster = media(seed.thumb);
   fill(box, video);
+  ctx.disposers.push(controlsAfterFirstFrame(video, box));
   if (!seed.exclusive) return playSeed(ctx, video, seed.stream || seed.full);
   if (locked(ctx)) return teaser(ctx, video, box, after);
   void sources(ctx).then(

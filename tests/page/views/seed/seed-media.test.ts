@@ -147,4 +147,23 @@ describe('players of the seed page', () => {
     expect(centre().querySelectorAll('video').length).toBe(1);
     expect(playerCount()).toBe(before + 1);
   });
+
+  it('a video starts under a play button, and one left before its first frame is released and left alone', async () => {
+    pauseOthers();
+    const before = playerCount();
+    const counts = { likes: 0, views: 0, comments: 0, qav_earned: 0 };
+    const seed: Seed = { id: `v${++next}`, owner: 'bob', title: 'Clip', content_type: 'video/mp4', full: '/media/v.mp4', thumb: '/thumbs/v.jpg', ...counts };
+    showRoute({ name: 'seed', id: seed.id, seed });
+    await flush();
+    const video = centre().querySelector('video')!;
+    expect([video.controls, video.poster, centre().querySelector<HTMLButtonElement>('.media button.overlay')?.title])
+      .toEqual([false, 'http://127.0.0.1:8100/thumbs/v.jpg', '▶ Play video']);
+
+    const text: Seed = { id: `t${++next}`, owner: 'bob', description: 'Words.', content_type: 'text/plain', ...counts };
+    showRoute({ name: 'seed', id: text.id, seed: text });
+    Object.defineProperty(video, 'currentTime', { value: 1 });
+    video.dispatchEvent(new Event('timeupdate'));
+    await flush();
+    expect([playerCount(), video.controls, video.hasAttribute('src')]).toEqual([before, false, false]);
+  });
 });
