@@ -8,7 +8,9 @@ import { showRoute } from '../../../../page/shell/navigation';
 import { verifiedHook } from '../../../../page/shell/verification';
 import { app } from '../../../../page/state/app';
 import '../../../../page/views/wallet';
-import { BAD_AMOUNT, NO_ANSWER_FOUND, NO_ANSWER_LEFT, NO_RECIPIENT, OWN_WALLET, sendProblem } from '../../../../page/views/wallet/send';
+import {
+  BAD_AMOUNT, NO_ANSWER_FOUND, NO_ANSWER_LEFT, NO_RECIPIENT, OWN_WALLET, STILL_SENDING, sendProblem,
+} from '../../../../page/views/wallet/send';
 import { backupProblem, backupStamp } from '../../../../page/views/wallet/backup';
 import { importedText } from '../../../../page/views/wallet/restore';
 import { buttonNamed, flush, shownWithNode, type NodeRequest } from '../../shown-with-node';
@@ -150,16 +152,22 @@ describe('a transfer without an answer', () => {
     expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
   });
 
-  it('lost after the user left: they are told, and back in the view the same Send looks in the history first', async () => {
+  /** A node that makes the transfer at once but answers it only when the test settles the promise returned. */
+  function heldTransfer() {
     wallets('w-ann');
-    const lost = node.later<Error>();
+    const answer = node.later<object>();
     const history: object[] = [];
     node.answer(({ key }) => {
       if (key === 'GET /transactions/history') return { transactions: history };
       if (key !== 'POST /transactions/create') return { id: 'w-ann', balance_cents: 1000 };
       history.unshift(tx({ id: 't1', tx_hash: 'hash1' }));
-      return lost.promise;
+      return answer.promise;
     });
+    return answer;
+  }
+
+  it('lost after the user left: they are told, and back in the view the same Send looks in the history first', async () => {
+    const lost = heldTransfer();
     showRoute({ name: 'wallet' });
     await sendConfirmed();
     showRoute({ name: 'feed', src: 'mine' });
@@ -172,6 +180,45 @@ describe('a transfer without an answer', () => {
     expect(document.querySelector('.sheet')).toBeNull();
     expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
     expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it.each([
+    ['answered', { tx_hash: 'hash1' }],
+    ['lost', new TypeError('timed out')],
+  ])('the same transfer sent again from a new opening while the first is on its way waits for it (%s), and pays once', async (_case, reply) => {
+    const first = heldTransfer();
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    showRoute({ name: 'feed', src: 'mine' });
+    showRoute({ name: 'wallet' });
+    fillSend('w-bob', '2.50', 'tip');
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(box('.send .status').textContent).toBe(STILL_SENDING);
+    first.settle(reply);
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+    expect([box('.send .status').textContent, field(box('.send'), 'e.g. 2.50').value]).toEqual(['', '']);
+  });
+
+  it('lost while the view is shown, then left during the history check: the user is still told', async () => {
+    wallets('w-ann');
+    const history = node.later<object>();
+    let sent = false;
+    node.answer(({ key }) => {
+      if (key === 'POST /transactions/create') return (sent = true), new TypeError('timed out');
+      if (key === 'GET /transactions/history') return sent ? history.promise : { transactions: [] };
+      return {};
+    });
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    expect(box('.send .status').textContent).toBe("Checking this wallet's history first…");
+    showRoute({ name: 'feed', src: 'mine' });
+    history.settle({ transactions: [] });
+    await flush();
+    expect(node.toast()).toBe(NO_ANSWER_LEFT);
   });
 
   it.each([
