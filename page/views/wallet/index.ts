@@ -43,6 +43,7 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
   function render(): void {
     if (signal.aborted) return;
     const drawn = ++drawing;
+    drawnWallets = walletIds();
     if (!state.loggedIn) {
       fill(page, el('div.empty', 'Log in to see this page.'));
       return;
@@ -65,6 +66,15 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
       has && historyBox(view));
   }
 
+  // A wallet filed by work that outlived the opening that started it (a creation, an import) is
+  // drawn here too. Checked once the change is done: the view's own changes draw it already.
+  let drawnWallets = '';
+  const walletIds = () => state.wallets().map((note) => note.id).join('\n');
+  const unsubscribe = state.onChange(() =>
+    queueMicrotask(() => {
+      if (walletIds() !== drawnWallets) render();
+    }));
+
   fill(screen, pageHead('Wallet'), page);
   setVerifiedHook(render);
   render();
@@ -77,7 +87,10 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
       () => {},
     );
   }
-  return () => setVerifiedHook(null);
+  return () => {
+    unsubscribe();
+    setVerifiedHook(null);
+  };
 }
 
 registerRoute('wallet', renderWallet);

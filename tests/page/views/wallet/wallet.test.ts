@@ -355,6 +355,35 @@ describe('wallets', () => {
     expect(box('.backup h3').textContent).toBe('⚠ Back up your wallet');
   });
 
+  function createHeld() {
+    const created = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /wallets/create' ? created.promise : key === 'GET /wallets/w-new' ? { id: 'w-new', balance_cents: 100 } : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    buttonNamed(node.centre(), 'Create wallet').click();
+    return created;
+  }
+
+  it('a wallet created while the user left and came back is drawn in the new opening', async () => {
+    const created = createHeld();
+    showRoute({ name: 'feed', src: 'mine' });
+    showRoute({ name: 'wallet' });
+    created.settle({ id: 'w-new', name: 'Savings' });
+    await flush();
+    expect(node.centre().textContent).not.toContain("You don't have a wallet on this device yet.");
+    expect([choice().value, buttonNamed(node.centre(), 'Create wallet').disabled]).toEqual(['w-new', false]);
+    expect(node.toast()).toBe('Wallet created. Now back it up: see the orange box.');
+  });
+
+  it('a wallet created for a login that ended meanwhile is filed under the user who asked', async () => {
+    const created = createHeld();
+    state.clear();
+    await state.begin('bob', 'token-b', false);
+    created.settle({ id: 'w-new', name: 'Savings' });
+    await flush();
+    expect(state.wallets()).toEqual([]);
+    expect(state.wallets({ user: 'ann', node: state.node }).map((note) => note.id)).toEqual(['w-new']);
+  });
+
   it('a wallet added by id (under the typed id when the answer has none): its income is not celebrated and it needs no backup of the user', async () => {
     wallets('w-ann');
     let balance = 100;
