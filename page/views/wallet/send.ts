@@ -8,7 +8,7 @@ import { formatCoins, parseCents, shortId } from '../../ui/format';
 import { renderSidePanel } from '../../shell/side-panel';
 import { forgetBalances } from '../feed/side-panel';
 import { confirmSheet } from '../../ui/sheet';
-import { setStatus } from '../../ui/status';
+import { setStatus, tellStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
 import {
   findTransfer, keptLike, likeBefore, settleUnanswered, startSending, type Transfer,
@@ -154,8 +154,7 @@ export function sendBox(view: WalletView): HTMLElement {
       const unsure = mayHaveGoneThrough(error);
       // A user who left after confirming still learns that it failed.
       if (!unsure) {
-        if (view.signal.aborted) showToast(errorText(error), true);
-        else setStatus(status, errorText(error), 'error');
+        tellStatus(status, view.signal, errorText(error), 'error');
         return false;
       }
       const found = view.signal.aborted ? false : await settleUnsure(transfer);

@@ -258,26 +258,30 @@ describe('drawing the view again', () => {
     expect(buttonNamed(send, 'Send').disabled).toBe(false);
   });
 
-  it.each([
-    ['backup', 'POST /wallets/export', { status: 401, body: { detail: 'Invalid credentials' } }, 'Wrong password.'],
-    ['restore', 'POST /wallets/import', { status: 400, body: { detail: 'Wrong backup passphrase.' } }, 'Wrong backup passphrase.'],
-  ])('keeps the %s under way and its failure across a re-render', async (name, key, reply, message) => {
-    wallets('w-ann');
-    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
-    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
-    const held = node.later<object>();
-    node.answer((request) => (request.key === key ? held.promise : { transactions: [] }));
-    showRoute({ name: 'wallet' });
-    const form = box(`.${name}`);
-    for (const input of form.querySelectorAll('input')) input.value = 'long enough phrase';
-    form.querySelector('button')!.click();
-    await flush();
-    verifiedHook?.();
-    buttonNamed(node.centre(), 'Refresh').click();
-    held.settle(reply);
-    await flush();
-    expect(box(`.${name} .status`).textContent).toBe(message);
-  });
+  const refusals = [
+    { name: 'backup', key: 'POST /wallets/export', reply: { status: 401, body: { detail: 'Invalid credentials' } }, message: 'Wrong password.' },
+    { name: 'restore', key: 'POST /wallets/import', reply: { status: 400, body: { detail: 'Wrong backup passphrase.' } }, message: 'Wrong backup passphrase.' },
+  ];
+  it.each(refusals.flatMap((row) => [{ ...row, left: false }, { ...row, left: true }]))(
+    'the $name under way keeps its failure across a re-render, or tells it in a toast once the user left (left: $left)',
+    async ({ name, key, reply, message, left }) => {
+      wallets('w-ann');
+      native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+      native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
+      const held = node.later<object>();
+      node.answer((request) => (request.key === key ? held.promise : { transactions: [] }));
+      showRoute({ name: 'wallet' });
+      const form = box(`.${name}`);
+      for (const input of form.querySelectorAll('input')) input.value = 'long enough phrase';
+      form.querySelector('button')!.click();
+      await flush();
+      verifiedHook?.();
+      if (left) showRoute({ name: 'feed', src: 'mine' });
+      else buttonNamed(node.centre(), 'Refresh').click();
+      held.settle(reply);
+      await flush();
+      expect(left ? node.toast() : box(`.${name} .status`).textContent).toBe(message);
+    });
 
   it('keeps the typed wallet name, wallet id and recovery password across re-renders', async () => {
     wallets('w-ann');
@@ -505,6 +509,33 @@ describe('backups', () => {
     expect(state.wallets().map((w) => [w.id, w.backedUp])).toEqual([['w-here', false], ['w-file', true]]);
     expect(node.toast()).toBe('Imported 1 wallet.');
     expect(importedText(3)).toBe('Imported 3 wallets.');
+  });
+
+  it('an export sealed after the user left is still saved and marks the wallets', async () => {
+    state.rememberWallet('w-ann', 'main');
+    const sealed = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /wallets/export' ? sealed.promise : { transactions: [] }));
+    native.save.mockResolvedValue('/home/ann/ann-backup.json');
+    showRoute({ name: 'wallet' });
+    await exportBackup();
+    showRoute({ name: 'feed', src: 'mine' });
+    sealed.settle({ sealed: 'xyz' });
+    await flush();
+    expect(native.save).toHaveBeenCalledOnce();
+    expect([state.needsBackup(), node.toast()]).toEqual([false, 'Backup saved to /home/ann/ann-backup.json.']);
+  });
+
+  it('a backup file picked after the user left is not read, and its handle is let go', async () => {
+    const picked = node.later<object>();
+    native.pick.mockReturnValue(picked.promise);
+    showRoute({ name: 'wallet' });
+    field(box('.restore'), "the backup's passphrase").value = 'long enough phrase';
+    buttonNamed(box('.restore'), 'Choose backup file and import').click();
+    showRoute({ name: 'feed', src: 'mine' });
+    picked.settle({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    await flush();
+    expect(native.read).not.toHaveBeenCalled();
+    expect(native.forget).toHaveBeenCalledWith('f1');
   });
 
   it('an import the node finishes after the user left is still recorded here', async () => {
