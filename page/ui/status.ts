@@ -11,10 +11,10 @@ export function setStatus(line: HTMLElement, text: string, style: StatusStyle): 
 }
 
 /**
- * The outcome of work that may outlive the view showing its line: written there while `shown` is
- * not aborted, told in a toast once the user has left (progress is then not worth a toast).
+ * The outcome of work that may outlive what its line is shown for: written there while `shown`,
+ * told in a toast once the user has left (progress is then not worth a toast).
  */
-export function tellStatus(line: HTMLElement, shown: AbortSignal, text: string, style: StatusStyle): void {
-  if (!shown.aborted) setStatus(line, text, style);
+export function tellStatus(line: HTMLElement, shown: boolean, text: string, style: StatusStyle): void {
+  if (shown) setStatus(line, text, style);
   else if (style !== 'muted') showToast(text, style === 'error');
 }

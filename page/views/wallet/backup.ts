@@ -44,7 +44,7 @@ export function backupBox(view: WalletView): { box: HTMLElement; heading: HTMLEl
     const { client, state } = app();
     const user = state.user;
     const login = state.loginSignal;
-    const tell = (text: string, style: StatusStyle) => tellStatus(status, view.signal, text, style);
+    const tell = (text: string, style: StatusStyle) => tellStatus(status, !view.signal.aborted, text, style);
     button.disabled = true;
     setStatus(status, 'Encrypting your backup on the node…', 'muted');
     try {

@@ -53,12 +53,13 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
     const has = wallets.length > 0;
     backup.heading.textContent = backupHeading();
     yours.refresh(has);
+    send.refresh();
     recovery.refresh();
     fill(page,
       state.pendingRecoveryCode !== '' && recoveryCodeBox(render),
       state.verified === false && phoneVerifyBox(),
       has && walletBox(view, wallets, () => drawn === drawing),
-      has && send,
+      has && send.box,
       yours.box,
       has && backup.box,
       restore,

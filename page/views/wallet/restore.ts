@@ -49,7 +49,7 @@ export function restoreBox(view: WalletView): HTMLElement {
       passphrase.value = '';
       view.render();
     } catch (error) {
-      if (!login.aborted) tellStatus(status, view.signal, errorText(error), 'error');
+      if (!login.aborted) tellStatus(status, !view.signal.aborted, errorText(error), 'error');
     } finally {
       button.disabled = false;
     }

@@ -8,7 +8,7 @@ import { formatCoins, parseCents, shortId } from '../../ui/format';
 import { renderSidePanel } from '../../shell/side-panel';
 import { forgetBalances } from '../feed/side-panel';
 import { confirmSheet } from '../../ui/sheet';
-import { setStatus, tellStatus } from '../../ui/status';
+import { setStatus, tellStatus, type StatusStyle } from '../../ui/status';
 import { showToast } from '../../ui/toast';
 import {
   findTransfer, keptLike, likeBefore, settleUnanswered, startSending, type Transfer,
@@ -47,13 +47,25 @@ function confirmMessage(cents: number, recipient: string, note: string): HTMLEle
     el('div', "Transfers can't be undone."));
 }
 
-/** The send box; built once per opening of the view, so a re-render keeps what it is doing. */
-export function sendBox(view: WalletView): HTMLElement {
+/**
+ * The send box; built once per opening of the view, so a re-render keeps what it is doing. Each
+ * drawing of the view calls `refresh`.
+ */
+export function sendBox(view: WalletView): { box: HTMLElement; refresh(): void } {
   const to = el('input', { placeholder: 'recipient wallet ID', spellcheck: 'false' });
   const amount = el('input', { placeholder: 'e.g. 2.50', inputmode: 'decimal' });
   const note = el('input', { placeholder: 'optional note, e.g. tip', maxlength: 200 });
   const button = el('button.btn', { type: 'button' }, 'Send');
   const status = el('div.small.status');
+  // The status line speaks of the wallet shown: choosing another one clears it, and what a
+  // transfer from the wallet no longer shown has to say is toasted instead.
+  let statusFor = view.selected;
+  const tell = (transfer: Transfer, text: string, style: StatusStyle) =>
+    tellStatus(status, !view.signal.aborted && view.selected === transfer.sender, text, style);
+  const refresh = () => {
+    if (view.selected !== statusFor) status.textContent = '';
+    statusFor = view.selected;
+  };
   // The form after a transfer went through: emptied, and the balances read again.
   const cleared = () => {
     if (view.signal.aborted) return;
@@ -73,13 +85,13 @@ export function sendBox(view: WalletView): HTMLElement {
   // Reads the history for a transfer that got no answer: true when it was found (and reported),
   // null when the history could not be read.
   const settleUnsure = async (transfer: Transfer): Promise<boolean | null> => {
-    setStatus(status, "Checking this wallet's history first…", 'muted');
+    tell(transfer, "Checking this wallet's history first…", 'muted');
     try {
       const found = findTransfer(await app().client.history(transfer.sender, view.signal), transfer);
       if (found) succeeded(transfer, found);
       return found !== undefined;
     } catch {
-      if (!view.signal.aborted) setStatus(status, NO_ANSWER_UNCHECKED, 'error');
+      if (!view.signal.aborted) tell(transfer, NO_ANSWER_UNCHECKED, 'error');
       return null;
     }
   };
@@ -90,7 +102,7 @@ export function sendBox(view: WalletView): HTMLElement {
   const earlierLike = async (transfer: Transfer): Promise<Transfer | 'sent' | null> => {
     let earlier = keptLike(transfer);
     while (earlier?.answer) {
-      setStatus(status, STILL_SENDING, 'muted');
+      tell(transfer, STILL_SENDING, 'muted');
       if (await earlier.answer) return 'sent';
       earlier = keptLike(transfer);
     }
@@ -121,7 +133,7 @@ export function sendBox(view: WalletView): HTMLElement {
         Object.assign(status, shown);
         return;
       }
-      setStatus(status, `Sending ${formatCoins(transfer.cents)}…`, 'muted');
+      tell(transfer, `Sending ${formatCoins(transfer.cents)}…`, 'muted');
       await sendKept(transfer, earlier === null);
     } finally {
       button.disabled = false;
@@ -154,23 +166,24 @@ export function sendBox(view: WalletView): HTMLElement {
       const unsure = mayHaveGoneThrough(error);
       // A user who left after confirming still learns that it failed.
       if (!unsure) {
-        tellStatus(status, view.signal, errorText(error), 'error');
+        tell(transfer, errorText(error), 'error');
         return false;
       }
       const found = view.signal.aborted ? false : await settleUnsure(transfer);
       if (found) return true;
       if (view.signal.aborted) showToast(NO_ANSWER_LEFT, true);
-      else if (found === false) setStatus(status, NO_ANSWER_FOUND, 'error');
+      else if (found === false) tell(transfer, NO_ANSWER_FOUND, 'error');
       return null;
     }
   };
 
   button.addEventListener('click', () => void send());
-  return el('div.box.send',
+  const box = el('div.box.send',
     el('h3', 'Send QAV'),
     el('label', 'To'), to,
     el('label', 'Amount (QAV)'), amount,
     el('label', 'Note'), note,
     el('div.row', { style: 'margin-top: 12px' }, button),
     status);
+  return { box, refresh };
 }

@@ -319,6 +319,25 @@ describe('drawing the view again', () => {
     expect(buttonNamed(node.centre(), name).disabled).toBe(false);
   });
 
+  it("the send box's message is about the wallet shown: another choice clears it, and a later outcome is toasted", async () => {
+    wallets('w-a', 'w-b');
+    const held = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /transactions/create' ? held.promise : key === 'GET /transactions/history' ? { transactions: [] } : {}));
+    showRoute({ name: 'wallet' });
+    fillSend('w-bob', 'lots');
+    choose('w-b');
+    expect(box('.send .status').textContent).toBe('');
+    choose('w-a');
+    fillSend('w-bob', '2.50');
+    await flush();
+    sheetButton(/^Send/).click();
+    await flush();
+    choose('w-b');
+    held.settle({ status: 400, body: { detail: 'Insufficient funds.' } });
+    await flush();
+    expect([box('.send .status').textContent, node.toast()]).toEqual(['', 'Insufficient funds.']);
+  });
+
   it('a slow balance of the wallet left is shown neither under the next one nor celebrated', async () => {
     wallets('w-a', 'w-b');
     state.noteBalance('w-a', 100);
