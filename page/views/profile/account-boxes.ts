@@ -46,6 +46,9 @@ export function securityLines(security: Security): string[] {
   ];
 }
 
+// A double click must not open the page twice.
+const verifying = new OneRun();
+
 async function verifyEmail(): Promise<void> {
   const login = app().state.loginSignal;
   try {
@@ -118,7 +121,7 @@ export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): 
   const box = el('div.box.account-recovery',
     el('h3', 'Account recovery'),
     status,
-    el('button.btn.secondary.small', { type: 'button', style: 'margin-top: 12px', onclick: () => void verifyEmail() }, 'Verify an email'),
+    verifying.offer(el('button.btn.secondary.small', { type: 'button', style: 'margin-top: 12px' }, 'Verify an email'), verifyEmail),
     el('p.small.muted',
       'A verified email can reset your password, or move your account to a new phone number. It opens a page in your browser.'),
     el('label', 'New recovery code (the old one stops working)'),

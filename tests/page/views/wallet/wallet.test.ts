@@ -303,6 +303,7 @@ describe('drawing the view again', () => {
   it.each([
     ['Create wallet', 'POST /wallets/create'],
     ['Make a new recovery code', 'POST /account/recovery-code'],
+    ['Verify an email', 'POST /email/link'],
   ])('%s: the button drawn again while the node answers stays disabled, so the node is asked once', async (name, key) => {
     const held = node.later<object>();
     node.answer((request) => (request.key === key ? held.promise : {}));
