@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { imagePixelSize } from '../../../../page/views/profile/image-size';
 import {
-  NOT_AN_IMAGE, PREPARE_FAILED, checkPixelSize, photoFromFile, photoSquare, preparePhoto,
+  NOT_AN_IMAGE, PHOTO_LIMIT_BYTES, PREPARE_FAILED, TOO_BIG, checkPixelSize, photoFromFile, photoSquare, preparePhoto,
 } from '../../../../page/views/profile/photo';
 import { profileChanged } from '../../../../page/views/profile/index';
 
@@ -79,10 +79,13 @@ describe('checkPixelSize', () => {
     expect(sizesRead).toEqual([1 << 20, 1 << 20, 1 << 20, big.size]);
   });
 
-  it('refuses a huge picture before anything is decoded', async () => {
+  it('refuses a huge picture before anything is decoded, and a file over the limit before anything is read', async () => {
     const decode = vi.spyOn(URL, 'createObjectURL');
     await expect(photoFromFile(new Blob([png(30000, 30000)]))).rejects.toThrow('That picture is too large');
     expect(decode).not.toHaveBeenCalled();
+    const huge = { size: PHOTO_LIMIT_BYTES + 1, slice: vi.fn(), arrayBuffer: vi.fn() };
+    await expect(photoFromFile(huge as unknown as Blob)).rejects.toThrow(TOO_BIG);
+    expect([huge.slice, huge.arrayBuffer, decode].map((read) => read.mock.calls.length)).toEqual([0, 0, 0]);
   });
 });
 
