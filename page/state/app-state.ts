@@ -11,6 +11,12 @@ import type { PlayLinks, VerifyStatus } from '../node/types';
 export const EXPIRED_EVENT = 'qav:expired';
 const MAX_WALLET_ID_LENGTH = 128;
 
+/** A user on a node: whom a wallet note belongs to. */
+export interface WalletOwner {
+  user: string;
+  node: string;
+}
+
 export interface AppStateOptions {
   sessions?: SessionStore;
   storage?: PrefsStorage | null;
@@ -185,14 +191,19 @@ export class AppState {
     return true;
   }
 
-  /** The wallets of the logged-in user on the current node, in stored order. */
-  wallets(): WalletNote[] {
-    const owner = this.user.toLowerCase();
-    return this.prefs.wallets.filter((note) => note.owner.toLowerCase() === owner && note.node === this.client.baseUrl);
+  /** Whose wallets the views show: the logged-in user on the current node. */
+  get walletOwner(): WalletOwner {
+    return { user: this.user, node: this.client.baseUrl };
   }
 
-  private addWallet(id: string, name: string, added: boolean): void {
-    const note: WalletNote = { owner: this.user, node: this.client.baseUrl, id, name, backedUp: false, lastSeenCents: -1 };
+  /** The wallets of the logged-in user (or of `owner`) on the current node, in stored order. */
+  wallets(owner = this.walletOwner): WalletNote[] {
+    const user = owner.user.toLowerCase();
+    return this.prefs.wallets.filter((note) => note.owner.toLowerCase() === user && note.node === owner.node);
+  }
+
+  private addWallet(id: string, name: string, added: boolean, owner = this.walletOwner): void {
+    const note: WalletNote = { owner: owner.user, node: owner.node, id, name, backedUp: false, lastSeenCents: -1 };
     if (added) note.added = true;
     this.prefs.wallets.push(note);
   }
@@ -200,14 +211,15 @@ export class AppState {
   /**
    * Adds a wallet to this user's list, or renames a known one. An `added` wallet is one the user
    * only named by its id; a wallet known to be the user's (created, imported, or reported by the
-   * node) is taken as their own, also when it was added by id before.
+   * node) is taken as their own, also when it was added by id before. `owner` files it for a user
+   * whose login has ended since they asked the node for it.
    */
-  rememberWallet(id: string, name: string, added = false): void {
-    const known = this.wallets().find((note) => note.id === id);
+  rememberWallet(id: string, name: string, added = false, owner = this.walletOwner): void {
+    const known = this.wallets(owner).find((note) => note.id === id);
     if (known) {
       if (name) known.name = name;
       if (!added) delete known.added;
-    } else this.addWallet(id, name || 'Wallet', added);
+    } else this.addWallet(id, name || 'Wallet', added, owner);
     this.savePrefs();
     this.emit();
   }

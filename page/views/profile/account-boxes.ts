@@ -46,9 +46,15 @@ export function securityLines(security: Security): string[] {
   ];
 }
 
+// A double click must not open the page twice.
+const verifying = new OneRun();
+
 async function verifyEmail(): Promise<void> {
+  const login = app().state.loginSignal;
   try {
     const link = await app().client.emailLink();
+    // A link for an account that has logged out meanwhile is not opened for the next one.
+    if (login.aborted) return;
     // The link comes from the node: only a web page (or a page of a node on this computer) is opened.
     const url = verificationPageUrl(link?.url);
     if (url === null) {
@@ -58,9 +64,12 @@ async function verifyEmail(): Promise<void> {
     if (await openExternal(url)) showToast('Verify your email in the browser, then come back to QAV.');
     else showToast("Couldn't open the browser.", true);
   } catch (error) {
-    showToast(errorText(error), true);
+    if (!login.aborted) showToast(errorText(error), true);
   }
 }
+
+export const CODE_AFTER_LOGOUT =
+  "The new recovery code came after you logged out, so it isn't shown. Log in and make another: the old code no longer works.";
 
 // A second code made while the first is on its way makes the first useless, and its sheet could
 // come last: one request at a time, across re-renders of the box.
@@ -71,13 +80,18 @@ async function makeRecoveryCode(password: HTMLInputElement, rerender: () => void
     showToast('Enter your account password to make a new recovery code.', true);
     return;
   }
+  const login = app().state.loginSignal;
   try {
     const answer = await app().client.newRecoveryCode(password.value);
     password.value = '';
+    // The code is a secret of the account that asked: once that login has ended it is neither
+    // shown nor kept pending, where the next user would see it.
+    if (login.aborted) return showToast(CODE_AFTER_LOGOUT, true);
     showToast('New recovery code made: write it down. Your old one no longer works.');
     await showRecoveryCode(answer.recovery_code);
     rerender();
   } catch (error) {
+    if (login.aborted) return;
     const wrong = error instanceof NodeError && error.status === 401;
     showToast(wrong ? "That password isn't right." : errorText(error), true);
   }
@@ -107,7 +121,7 @@ export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): 
   const box = el('div.box.account-recovery',
     el('h3', 'Account recovery'),
     status,
-    el('button.btn.secondary.small', { type: 'button', style: 'margin-top: 12px', onclick: () => void verifyEmail() }, 'Verify an email'),
+    verifying.offer(el('button.btn.secondary.small', { type: 'button', style: 'margin-top: 12px' }, 'Verify an email'), verifyEmail),
     el('p.small.muted',
       'A verified email can reset your password, or move your account to a new phone number. It opens a page in your browser.'),
     el('label', 'New recovery code (the old one stops working)'),

@@ -19,8 +19,37 @@ function pngSize(b: Uint8Array): PixelSize | null {
   return { width: be32(b, 16), height: be32(b, 20) };
 }
 
+// The bytes of a colour table announced by a GIF's flags byte.
+const colourTable = (flags: number) => (flags & 0x80 ? 3 << ((flags & 7) + 1) : 0);
+
+// Skips a GIF's data sub-blocks (each a length byte and its bytes, ended by a zero length).
+function skipSubBlocks(b: Uint8Array, at: number): number {
+  while (at < b.length && b[at] !== 0) at += 1 + b[at]!;
+  return at + 1;
+}
+
+// A GIF's screen size is not the size decoded: a decoder takes a first frame larger than the screen
+// as the picture's size (and a GIF87a's first frame always). So every frame within reach counts,
+// and a GIF whose first frame is not within reach is refused.
 function gifSize(b: Uint8Array): PixelSize | null {
-  return b.length < 10 ? null : { width: le16(b, 6), height: le16(b, 8) };
+  if (b.length < 13) return null;
+  const size = { width: le16(b, 6), height: le16(b, 8) };
+  let frames = 0;
+  let at = 13 + colourTable(b[10]!);
+  while (at < b.length) {
+    if (b[at] === 0x21) {
+      at = skipSubBlocks(b, at + 2);
+    } else if (b[at] === 0x2c && at + 10 <= b.length) {
+      size.width = Math.max(size.width, le16(b, at + 5));
+      size.height = Math.max(size.height, le16(b, at + 7));
+      frames += 1;
+      // The frame's own colour table, its LZW code size, then its data.
+      at = skipSubBlocks(b, at + 10 + colourTable(b[at + 9]!) + 1);
+    } else {
+      break;
+    }
+  }
+  return frames > 0 ? size : null;
 }
 
 // Start-of-frame markers; C4 (Huffman tables), C8 (reserved) and CC (arithmetic coding) are not frames.

@@ -48,8 +48,9 @@ export function preparePhoto(image: HTMLImageElement, makeCanvas: CanvasMaker = 
 /** How much of the file is read to find its pixel size; PNG, GIF and WebP say it in the first bytes. */
 const HEAD_BYTES = 1 << 20;
 
-// Only the head is read: a large file picked in a browser is not loaded whole to be refused. A JPEG
-// may carry more metadata than that before its frame header, so only a JPEG is read on.
+// Only the head is read: a large file is not loaded whole to be refused. A JPEG may carry more
+// metadata than that before its frame header, so only a JPEG is read on, which the size limit
+// checked before bounds.
 async function declaredSize(photo: Blob): Promise<PixelSize | null> {
   const head = new Uint8Array(await photo.slice(0, HEAD_BYTES).arrayBuffer());
   const size = imagePixelSize(head);
@@ -78,6 +79,8 @@ function decode(url: string): Promise<HTMLImageElement> {
 
 /** The picked photo ready to upload; fails with a message for the user. */
 export async function photoFromFile(photo: Blob, makeCanvas?: CanvasMaker): Promise<Blob> {
+  // A file picked in a browser has not met the limit the app's own dialog applies.
+  if (photo.size > PHOTO_LIMIT_BYTES) throw new Error(TOO_BIG);
   await checkPixelSize(photo);
   const url = URL.createObjectURL(photo);
   try {

@@ -5,7 +5,7 @@ import { saveText } from '../../native/files';
 import { IN_SHELL } from '../../native/flags';
 import { app } from '../../state/app';
 import { el } from '../../ui/dom';
-import { setStatus } from '../../ui/status';
+import { setStatus, tellStatus, type StatusStyle } from '../../ui/status';
 import { showToast } from '../../ui/toast';
 import type { WalletView } from './view';
 
@@ -36,27 +36,33 @@ export function backupBox(view: WalletView): { box: HTMLElement; heading: HTMLEl
   const status = el('div.small.status', { style: 'white-space: pre-line' });
   const heading = el('h3');
 
+  // The user asked for the file: once the node has sealed it, it is saved even if they have left
+  // the view meanwhile, and the outcome is told there or in a toast; never for another login.
   const exportBackup = async () => {
     const problem = backupProblem(password.value, passphrase.value, confirmation.value);
     if (problem) return setStatus(status, problem, 'error');
     const { client, state } = app();
     const user = state.user;
+    const login = state.loginSignal;
+    const tell = (text: string, style: StatusStyle) => tellStatus(status, !view.signal.aborted, text, style);
     button.disabled = true;
     setStatus(status, 'Encrypting your backup on the node…', 'muted');
     try {
       const backup = await client.exportBackup(password.value, passphrase.value);
-      if (view.signal.aborted) return;
+      if (login.aborted) return;
       const name = `${user}-wallet-backup-${backupStamp(new Date())}.json`;
       const path = IN_SHELL ? await saveText(name, JSON.stringify(backup, null, 2)) : null;
-      if (view.signal.aborted) return;
-      if (path === null) return setStatus(status, "The backup was made but wasn't saved to a file.", 'muted');
+      if (login.aborted) return;
+      // A save the user cancelled needs no word once they have left.
+      if (path === null) return tell("The backup was made but wasn't saved to a file.", 'muted');
       state.markBackedUp();
+      if (view.signal.aborted) return showToast(`Backup saved to ${path}.`);
       for (const field of [password, passphrase, confirmation]) field.value = '';
       setStatus(status, `Saved to ${path}\nMove it somewhere safe (a USB stick, a password manager). Store the passphrase separately.`, 'success');
       showToast('Backup saved.');
       view.render();
     } catch (error) {
-      if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
+      if (!login.aborted) tell(errorText(error), 'error');
     } finally {
       button.disabled = false;
     }

@@ -43,6 +43,7 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
   function render(): void {
     if (signal.aborted) return;
     const drawn = ++drawing;
+    drawnWallets = walletIds();
     if (!state.loggedIn) {
       fill(page, el('div.empty', 'Log in to see this page.'));
       return;
@@ -52,18 +53,28 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
     const has = wallets.length > 0;
     backup.heading.textContent = backupHeading();
     yours.refresh(has);
+    send.refresh();
     recovery.refresh();
     fill(page,
       state.pendingRecoveryCode !== '' && recoveryCodeBox(render),
       state.verified === false && phoneVerifyBox(),
       has && walletBox(view, wallets, () => drawn === drawing),
-      has && send,
+      has && send.box,
       yours.box,
       has && backup.box,
       restore,
       recovery.box,
       has && historyBox(view));
   }
+
+  // A wallet filed by work that outlived the opening that started it (a creation, an import) is
+  // drawn here too. Checked once the change is done: the view's own changes draw it already.
+  let drawnWallets = '';
+  const walletIds = () => state.wallets().map((note) => note.id).join('\n');
+  const unsubscribe = state.onChange(() =>
+    queueMicrotask(() => {
+      if (walletIds() !== drawnWallets) render();
+    }));
 
   fill(screen, pageHead('Wallet'), page);
   setVerifiedHook(render);
@@ -77,7 +88,10 @@ function renderWallet(_route: RouteOf<'wallet'>, screen: HTMLDivElement, signal:
       () => {},
     );
   }
-  return () => setVerifiedHook(null);
+  return () => {
+    unsubscribe();
+    setVerifiedHook(null);
+  };
 }
 
 registerRoute('wallet', renderWallet);

@@ -7,7 +7,7 @@ import { app } from '../../state/app';
 import { el } from '../../ui/dom';
 import { renderSidePanel } from '../../shell/side-panel';
 import { forgetBalances } from '../feed/side-panel';
-import { setStatus } from '../../ui/status';
+import { setStatus, tellStatus } from '../../ui/status';
 import { showToast } from '../../ui/toast';
 import type { WalletView } from './view';
 
@@ -31,7 +31,9 @@ export function restoreBox(view: WalletView): HTMLElement {
     const login = state.loginSignal;
     try {
       const picked = await pickFile('backup');
-      if (!picked || view.signal.aborted) return;
+      if (!picked) return;
+      // Left while the dialog was open: the file is not read, and its handle is let go.
+      if (view.signal.aborted) return forgetPicked(picked.id);
       button.disabled = true;
       const bytes = await readPicked(picked.id, BACKUP_READ_LIMIT).finally(() => forgetPicked(picked.id));
       const imported = await client.importBackup(passphrase.value, new TextDecoder().decode(bytes));
@@ -47,7 +49,7 @@ export function restoreBox(view: WalletView): HTMLElement {
       passphrase.value = '';
       view.render();
     } catch (error) {
-      if (!view.signal.aborted) setStatus(status, errorText(error), 'error');
+      if (!login.aborted) tellStatus(status, !view.signal.aborted, errorText(error), 'error');
     } finally {
       button.disabled = false;
     }

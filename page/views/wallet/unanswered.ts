@@ -1,7 +1,9 @@
-// Transfers whose answer never came. The node may have made them, so each is kept until a history
-// shows whether it went through, and a Send of the same transfer looks there first. They are kept
-// for the login that sent them, not for one opening of the wallet view: leaving the view and coming
-// back must not let the user pay twice. The next login starts with none.
+// Transfers whose answer has not come. The node may have made them, so each is kept from the
+// moment it is sent: while its request is out, a Send of the same transfer waits for the answer;
+// once the answer is lost, it is kept until a history shows whether it went through, and a Send of
+// the same transfer looks there first. They are kept for the login that sent them, not for one
+// opening of the wallet view: leaving the view and coming back must not let the user pay twice.
+// The next login starts with none.
 import type { Transaction } from '../../node/types';
 import { app } from '../../state/app';
 import { toMillis } from '../../ui/format';
@@ -26,26 +28,49 @@ export interface Transfer {
   before: ReadonlySet<string> | null;
 }
 
-const kept = new WeakMap<AbortSignal, Transfer[]>();
+/** A transfer kept for its login. */
+export interface KeptTransfer {
+  transfer: Transfer;
+  /** While its request is out: settles with whether it went through once that is known. */
+  answer: Promise<boolean> | null;
+}
+
+const kept = new WeakMap<AbortSignal, KeptTransfer[]>();
 
 const sameTransfer = (a: Transfer, b: Transfer) =>
   a.sender === b.sender && a.recipient === b.recipient && a.cents === b.cents && a.note === b.note;
 
-/** The earlier unanswered transfer equal to this one, if any. */
-export function unansweredLike(transfer: Transfer): Transfer | undefined {
-  return kept.get(transfer.login)?.find((one) => sameTransfer(one, transfer));
-}
-
-export function rememberUnanswered(transfer: Transfer): void {
-  if (unansweredLike(transfer)) return;
-  kept.set(transfer.login, [...(kept.get(transfer.login) ?? []), transfer]);
+/** The kept transfer equal to this one (on its way, or without an answer), if any. */
+export function keptLike(transfer: Transfer): KeptTransfer | undefined {
+  return kept.get(transfer.login)?.find((one) => sameTransfer(one.transfer, transfer));
 }
 
 /** Forgets the transfer once it is known to have gone through: other transfers say nothing of it. */
 export function settleUnanswered(transfer: Transfer): void {
-  const left = (kept.get(transfer.login) ?? []).filter((one) => !sameTransfer(one, transfer));
+  const left = (kept.get(transfer.login) ?? []).filter((one) => !sameTransfer(one.transfer, transfer));
   if (left.length > 0) kept.set(transfer.login, left);
   else kept.delete(transfer.login);
+}
+
+/**
+ * Keeps the transfer as on its way (an equal one kept already stands for it). The function returned
+ * tells how it ended: true when it went through, false when it surely did not (both forget it),
+ * null when no answer came (it stays kept, to be looked for in the history).
+ */
+export function startSending(transfer: Transfer): (wentThrough: boolean | null) => void {
+  let entry = keptLike(transfer);
+  if (!entry) {
+    entry = { transfer, answer: null };
+    kept.set(transfer.login, [...(kept.get(transfer.login) ?? []), entry]);
+  }
+  let settle!: (wentThrough: boolean) => void;
+  const sending = entry;
+  sending.answer = new Promise((resolve) => (settle = resolve));
+  return (wentThrough) => {
+    sending.answer = null;
+    if (wentThrough !== null) settleUnanswered(sending.transfer);
+    settle(wentThrough === true);
+  };
 }
 
 const txKey = (tx: Transaction) => String(tx.tx_hash || tx.id || JSON.stringify(tx));

@@ -13,23 +13,28 @@ const creating = new OneRun();
 
 async function createWallet(view: WalletView, name: HTMLInputElement): Promise<void> {
   const { client, state } = app();
+  const login = state.loginSignal;
+  const owner = state.walletOwner;
   showToast('Creating a wallet…');
   try {
     const created = await client.createWallet(name.value);
-    state.rememberWallet(created.id, created.name ?? '');
-    if (view.signal.aborted) return;
-    name.value = '';
-    view.select(created.id);
+    // The node made it for the user who asked: it is filed under them even when their login has
+    // ended meanwhile, and the wallet view shown now (maybe a later opening) draws it from the state.
+    state.rememberWallet(created.id, created.name ?? '', false, owner);
+    if (login.aborted) return;
+    if (!view.signal.aborted) {
+      name.value = '';
+      view.select(created.id);
+    }
     const granted = typeof created.qav_balance === 'number' ? created.qav_balance : 0;
     if (granted > 0) coinBurst(granted, 'Welcome grant');
     // Records the new balances, so that the grant is not celebrated again as earnings.
     await collectEarnings(state);
-    if (view.signal.aborted) return;
+    if (login.aborted) return;
     showToast('Wallet created. Now back it up: see the orange box.');
     view.render();
   } catch (error) {
-    if (view.signal.aborted) return;
-    showToast(errorText(error), true);
+    if (!login.aborted) showToast(errorText(error), true);
   }
 }
 

@@ -3,7 +3,7 @@
 // new recovery code's password errors.
 import { describe, expect, it, vi } from 'vitest';
 import { app } from '../../../../page/state/app';
-import { accountRecoveryBox, recoveryCodeBox } from '../../../../page/views/profile/account-boxes';
+import { CODE_AFTER_LOGOUT, accountRecoveryBox, recoveryCodeBox } from '../../../../page/views/profile/account-boxes';
 import { buttonNamed, flush, shownWithNode } from '../../shown-with-node';
 
 const node = shownWithNode();
@@ -70,6 +70,27 @@ describe('account recovery box', () => {
     expect(node.toast()).toBe(message);
     expect(node.sent.filter((r) => r.key === 'POST /account/recovery-code')).toHaveLength(asked);
     expect(app().state.loggedIn).toBe(true);
+  });
+});
+
+describe('an answer that comes after the login changed', () => {
+  it.each([
+    ['Make a new recovery code', 'POST /account/recovery-code', { recovery_code: 'ANN-SECRET' }, CODE_AFTER_LOGOUT],
+    ['Verify an email', 'POST /email/link', { url: 'https://mail.example/verify' }, ''],
+  ])('%s: shows, opens and keeps nothing for the next user', async (name, key, reply, toast) => {
+    const state = app().state;
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    const held = node.later<object>();
+    const { element } = box((request) => (request.key === key ? held.promise : {}));
+    element.querySelector<HTMLInputElement>('input[type=password]')!.value = 'secret';
+    buttonNamed(element, name).click();
+    await flush();
+    state.clear();
+    await state.begin('bob', 'token-b', false);
+    held.settle(reply);
+    await flush();
+    expect([state.pendingRecoveryCode, document.querySelector('.sheet'), node.toast()]).toEqual(['', null, toast]);
+    expect(open).not.toHaveBeenCalled();
   });
 });
 

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { imagePixelSize } from '../../../../page/views/profile/image-size';
 import {
-  NOT_AN_IMAGE, PREPARE_FAILED, checkPixelSize, photoFromFile, photoSquare, preparePhoto,
+  NOT_AN_IMAGE, PHOTO_LIMIT_BYTES, PREPARE_FAILED, TOO_BIG, checkPixelSize, photoFromFile, photoSquare, preparePhoto,
 } from '../../../../page/views/profile/photo';
 import { profileChanged } from '../../../../page/views/profile/index';
 
@@ -14,7 +14,13 @@ const bytes = (...parts: (number[] | string)[]) =>
   new Uint8Array(parts.flatMap((part) => (typeof part === 'string' ? [...part].map((c) => c.charCodeAt(0)) : part)));
 
 const png = (w: number, h: number) => bytes([0x89], 'PNG\r\n\x1a\n', be32(13), 'IHDR', be32(w), be32(h), [8, 6, 0, 0, 0]);
-const gif = (w: number, h: number) => bytes('GIF89a', le16(w), le16(h), [0, 0, 0]);
+// A GIF's image descriptor: a frame of w × h at (0, 0), without a colour table of its own, then
+// its LZW code size and one data sub-block.
+const frame = (w: number, h: number) => bytes([0x2c], le16(0), le16(0), le16(w), le16(h), [0], [8, 2, 0x4c, 0x01, 0]);
+// A GIF of a w × h screen with a two-colour global table, followed by `rest`.
+const gif = (w: number, h: number, ...rest: Uint8Array[]) =>
+  bytes('GIF89a', le16(w), le16(h), [0x80, 0, 0], [0, 0, 0, 255, 255, 255], ...rest.map((part) => [...part]));
+const comment = bytes([0x21, 0xfe, 5], 'hello', [0]);
 // A JPEG with an APP0 segment before its frame header.
 const jpeg = (w: number, h: number) =>
   bytes([0xff, 0xd8, 0xff, 0xe0, 0, 16], 'JFIF\0', [1, 1, 0, 0, 1, 0, 1, 0, 0],
@@ -30,7 +36,10 @@ const webpX = (w: number, h: number) => bytes('RIFF', [0, 0, 0, 0], 'WEBPVP8X', 
 describe('imagePixelSize', () => {
   it.each([
     ['PNG', png(30000, 30000), { width: 30000, height: 30000 }],
-    ['GIF', gif(640, 480), { width: 640, height: 480 }],
+    ['GIF', gif(640, 480, frame(640, 480)), { width: 640, height: 480 }],
+    ['GIF with a 1 × 1 screen and a 30000 × 30000 first frame', gif(1, 1, frame(30000, 30000)), { width: 30000, height: 30000 }],
+    ['GIF with a huge frame after a small one and a comment', gif(64, 64, frame(64, 64), comment, frame(40000, 20)), { width: 40000, height: 64 }],
+    ['GIF whose first frame is not in the bytes read', gif(64, 64, comment), null],
     ['JPEG after an APP0 segment', jpeg(4000, 3000), { width: 4000, height: 3000 }],
     ['extended WebP', webpX(16383, 200), { width: 16383, height: 200 }],
     ['lossy WebP, its scaling bits ignored', webpLossy(640, 480), { width: 640, height: 480 }],
@@ -70,10 +79,13 @@ describe('checkPixelSize', () => {
     expect(sizesRead).toEqual([1 << 20, 1 << 20, 1 << 20, big.size]);
   });
 
-  it('refuses a huge picture before anything is decoded', async () => {
+  it('refuses a huge picture before anything is decoded, and a file over the limit before anything is read', async () => {
     const decode = vi.spyOn(URL, 'createObjectURL');
     await expect(photoFromFile(new Blob([png(30000, 30000)]))).rejects.toThrow('That picture is too large');
     expect(decode).not.toHaveBeenCalled();
+    const huge = { size: PHOTO_LIMIT_BYTES + 1, slice: vi.fn(), arrayBuffer: vi.fn() };
+    await expect(photoFromFile(huge as unknown as Blob)).rejects.toThrow(TOO_BIG);
+    expect([huge.slice, huge.arrayBuffer, decode].map((read) => read.mock.calls.length)).toEqual([0, 0, 0]);
   });
 });
 

@@ -8,7 +8,9 @@ import { showRoute } from '../../../../page/shell/navigation';
 import { verifiedHook } from '../../../../page/shell/verification';
 import { app } from '../../../../page/state/app';
 import '../../../../page/views/wallet';
-import { BAD_AMOUNT, NO_ANSWER_FOUND, NO_ANSWER_LEFT, NO_RECIPIENT, OWN_WALLET, sendProblem } from '../../../../page/views/wallet/send';
+import {
+  BAD_AMOUNT, NO_ANSWER_FOUND, NO_ANSWER_LEFT, NO_RECIPIENT, OWN_WALLET, STILL_SENDING, sendProblem,
+} from '../../../../page/views/wallet/send';
 import { backupProblem, backupStamp } from '../../../../page/views/wallet/backup';
 import { importedText } from '../../../../page/views/wallet/restore';
 import { buttonNamed, flush, shownWithNode, type NodeRequest } from '../../shown-with-node';
@@ -150,16 +152,22 @@ describe('a transfer without an answer', () => {
     expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
   });
 
-  it('lost after the user left: they are told, and back in the view the same Send looks in the history first', async () => {
+  /** A node that makes the transfer at once but answers it only when the test settles the promise returned. */
+  function heldTransfer() {
     wallets('w-ann');
-    const lost = node.later<Error>();
+    const answer = node.later<object>();
     const history: object[] = [];
     node.answer(({ key }) => {
       if (key === 'GET /transactions/history') return { transactions: history };
       if (key !== 'POST /transactions/create') return { id: 'w-ann', balance_cents: 1000 };
       history.unshift(tx({ id: 't1', tx_hash: 'hash1' }));
-      return lost.promise;
+      return answer.promise;
     });
+    return answer;
+  }
+
+  it('lost after the user left: they are told, and back in the view the same Send looks in the history first', async () => {
+    const lost = heldTransfer();
     showRoute({ name: 'wallet' });
     await sendConfirmed();
     showRoute({ name: 'feed', src: 'mine' });
@@ -172,6 +180,45 @@ describe('a transfer without an answer', () => {
     expect(document.querySelector('.sheet')).toBeNull();
     expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
     expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+  });
+
+  it.each([
+    ['answered', { tx_hash: 'hash1' }],
+    ['lost', new TypeError('timed out')],
+  ])('the same transfer sent again from a new opening while the first is on its way waits for it (%s), and pays once', async (_case, reply) => {
+    const first = heldTransfer();
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    showRoute({ name: 'feed', src: 'mine' });
+    showRoute({ name: 'wallet' });
+    fillSend('w-bob', '2.50', 'tip');
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(box('.send .status').textContent).toBe(STILL_SENDING);
+    first.settle(reply);
+    await flush();
+    expect(document.querySelector('.sheet')).toBeNull();
+    expect(node.sent.filter((r) => r.key === 'POST /transactions/create')).toHaveLength(1);
+    expect(node.toast()).toBe('Sent 2.50 QAV (tx hash1).');
+    expect([box('.send .status').textContent, field(box('.send'), 'e.g. 2.50').value]).toEqual(['', '']);
+  });
+
+  it('lost while the view is shown, then left during the history check: the user is still told', async () => {
+    wallets('w-ann');
+    const history = node.later<object>();
+    let sent = false;
+    node.answer(({ key }) => {
+      if (key === 'POST /transactions/create') return (sent = true), new TypeError('timed out');
+      if (key === 'GET /transactions/history') return sent ? history.promise : { transactions: [] };
+      return {};
+    });
+    showRoute({ name: 'wallet' });
+    await sendConfirmed();
+    expect(box('.send .status').textContent).toBe("Checking this wallet's history first…");
+    showRoute({ name: 'feed', src: 'mine' });
+    history.settle({ transactions: [] });
+    await flush();
+    expect(node.toast()).toBe(NO_ANSWER_LEFT);
   });
 
   it.each([
@@ -211,26 +258,30 @@ describe('drawing the view again', () => {
     expect(buttonNamed(send, 'Send').disabled).toBe(false);
   });
 
-  it.each([
-    ['backup', 'POST /wallets/export', { status: 401, body: { detail: 'Invalid credentials' } }, 'Wrong password.'],
-    ['restore', 'POST /wallets/import', { status: 400, body: { detail: 'Wrong backup passphrase.' } }, 'Wrong backup passphrase.'],
-  ])('keeps the %s under way and its failure across a re-render', async (name, key, reply, message) => {
-    wallets('w-ann');
-    native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
-    native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
-    const held = node.later<object>();
-    node.answer((request) => (request.key === key ? held.promise : { transactions: [] }));
-    showRoute({ name: 'wallet' });
-    const form = box(`.${name}`);
-    for (const input of form.querySelectorAll('input')) input.value = 'long enough phrase';
-    form.querySelector('button')!.click();
-    await flush();
-    verifiedHook?.();
-    buttonNamed(node.centre(), 'Refresh').click();
-    held.settle(reply);
-    await flush();
-    expect(box(`.${name} .status`).textContent).toBe(message);
-  });
+  const refusals = [
+    { name: 'backup', key: 'POST /wallets/export', reply: { status: 401, body: { detail: 'Invalid credentials' } }, message: 'Wrong password.' },
+    { name: 'restore', key: 'POST /wallets/import', reply: { status: 400, body: { detail: 'Wrong backup passphrase.' } }, message: 'Wrong backup passphrase.' },
+  ];
+  it.each(refusals.flatMap((row) => [{ ...row, left: false }, { ...row, left: true }]))(
+    'the $name under way keeps its failure across a re-render, or tells it in a toast once the user left (left: $left)',
+    async ({ name, key, reply, message, left }) => {
+      wallets('w-ann');
+      native.pick.mockResolvedValue({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+      native.read.mockResolvedValue(new TextEncoder().encode('{"sealed":"x"}'));
+      const held = node.later<object>();
+      node.answer((request) => (request.key === key ? held.promise : { transactions: [] }));
+      showRoute({ name: 'wallet' });
+      const form = box(`.${name}`);
+      for (const input of form.querySelectorAll('input')) input.value = 'long enough phrase';
+      form.querySelector('button')!.click();
+      await flush();
+      verifiedHook?.();
+      if (left) showRoute({ name: 'feed', src: 'mine' });
+      else buttonNamed(node.centre(), 'Refresh').click();
+      held.settle(reply);
+      await flush();
+      expect(left ? node.toast() : box(`.${name} .status`).textContent).toBe(message);
+    });
 
   it('keeps the typed wallet name, wallet id and recovery password across re-renders', async () => {
     wallets('w-ann');
@@ -252,6 +303,7 @@ describe('drawing the view again', () => {
   it.each([
     ['Create wallet', 'POST /wallets/create'],
     ['Make a new recovery code', 'POST /account/recovery-code'],
+    ['Verify an email', 'POST /email/link'],
   ])('%s: the button drawn again while the node answers stays disabled, so the node is asked once', async (name, key) => {
     const held = node.later<object>();
     node.answer((request) => (request.key === key ? held.promise : {}));
@@ -266,6 +318,25 @@ describe('drawing the view again', () => {
     await flush();
     expect(node.sent.filter((r) => r.key === key)).toHaveLength(1);
     expect(buttonNamed(node.centre(), name).disabled).toBe(false);
+  });
+
+  it("the send box's message is about the wallet shown: another choice clears it, and a later outcome is toasted", async () => {
+    wallets('w-a', 'w-b');
+    const held = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /transactions/create' ? held.promise : key === 'GET /transactions/history' ? { transactions: [] } : {}));
+    showRoute({ name: 'wallet' });
+    fillSend('w-bob', 'lots');
+    choose('w-b');
+    expect(box('.send .status').textContent).toBe('');
+    choose('w-a');
+    fillSend('w-bob', '2.50');
+    await flush();
+    sheetButton(/^Send/).click();
+    await flush();
+    choose('w-b');
+    held.settle({ status: 400, body: { detail: 'Insufficient funds.' } });
+    await flush();
+    expect([box('.send .status').textContent, node.toast()]).toEqual(['', 'Insufficient funds.']);
   });
 
   it('a slow balance of the wallet left is shown neither under the next one nor celebrated', async () => {
@@ -306,6 +377,35 @@ describe('wallets', () => {
     expect(bursts()).toEqual(['Welcome grant']);
     expect(box('.balance').textContent).toBe('100.00 QAV');
     expect(box('.backup h3').textContent).toBe('⚠ Back up your wallet');
+  });
+
+  function createHeld() {
+    const created = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /wallets/create' ? created.promise : key === 'GET /wallets/w-new' ? { id: 'w-new', balance_cents: 100 } : { transactions: [] }));
+    showRoute({ name: 'wallet' });
+    buttonNamed(node.centre(), 'Create wallet').click();
+    return created;
+  }
+
+  it('a wallet created while the user left and came back is drawn in the new opening', async () => {
+    const created = createHeld();
+    showRoute({ name: 'feed', src: 'mine' });
+    showRoute({ name: 'wallet' });
+    created.settle({ id: 'w-new', name: 'Savings' });
+    await flush();
+    expect(node.centre().textContent).not.toContain("You don't have a wallet on this device yet.");
+    expect([choice().value, buttonNamed(node.centre(), 'Create wallet').disabled]).toEqual(['w-new', false]);
+    expect(node.toast()).toBe('Wallet created. Now back it up: see the orange box.');
+  });
+
+  it('a wallet created for a login that ended meanwhile is filed under the user who asked', async () => {
+    const created = createHeld();
+    state.clear();
+    await state.begin('bob', 'token-b', false);
+    created.settle({ id: 'w-new', name: 'Savings' });
+    await flush();
+    expect(state.wallets()).toEqual([]);
+    expect(state.wallets({ user: 'ann', node: state.node }).map((note) => note.id)).toEqual(['w-new']);
   });
 
   it('a wallet added by id (under the typed id when the answer has none): its income is not celebrated and it needs no backup of the user', async () => {
@@ -429,6 +529,33 @@ describe('backups', () => {
     expect(state.wallets().map((w) => [w.id, w.backedUp])).toEqual([['w-here', false], ['w-file', true]]);
     expect(node.toast()).toBe('Imported 1 wallet.');
     expect(importedText(3)).toBe('Imported 3 wallets.');
+  });
+
+  it('an export sealed after the user left is still saved and marks the wallets', async () => {
+    state.rememberWallet('w-ann', 'main');
+    const sealed = node.later<object>();
+    node.answer(({ key }) => (key === 'POST /wallets/export' ? sealed.promise : { transactions: [] }));
+    native.save.mockResolvedValue('/home/ann/ann-backup.json');
+    showRoute({ name: 'wallet' });
+    await exportBackup();
+    showRoute({ name: 'feed', src: 'mine' });
+    sealed.settle({ sealed: 'xyz' });
+    await flush();
+    expect(native.save).toHaveBeenCalledOnce();
+    expect([state.needsBackup(), node.toast()]).toEqual([false, 'Backup saved to /home/ann/ann-backup.json.']);
+  });
+
+  it('a backup file picked after the user left is not read, and its handle is let go', async () => {
+    const picked = node.later<object>();
+    native.pick.mockReturnValue(picked.promise);
+    showRoute({ name: 'wallet' });
+    field(box('.restore'), "the backup's passphrase").value = 'long enough phrase';
+    buttonNamed(box('.restore'), 'Choose backup file and import').click();
+    showRoute({ name: 'feed', src: 'mine' });
+    picked.settle({ id: 'f1', name: 'b.json', size: 10, mime: 'application/json' });
+    await flush();
+    expect(native.read).not.toHaveBeenCalled();
+    expect(native.forget).toHaveBeenCalledWith('f1');
   });
 
   it('an import the node finishes after the user left is still recorded here', async () => {
