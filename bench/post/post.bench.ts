@@ -190,24 +190,10 @@ it(`posts a batch of ${BATCH} videos of 20 MiB`, async () => {
   const early = Math.min(10, BATCH - 1);
   await app.waitFor(`return ${BATCH_LINE}.startsWith('Posting ${early + 1} of')`, 'the early rows', 600_000);
   const atEarly = rssKiB(web);
-  // Polls the run to its end, noting how often the row under way is still making its thumbnail.
-  let line = '';
-  let samples = 0;
-  let thumbnailing = 0;
-  for (;;) {
-    const [now, status] = await app.execute<[string, string]>(`return [${BATCH_LINE}, [...document.querySelectorAll('.batch-row:has(.progress:not([hidden])) .status')].map((s) => s.textContent).join('')]`);
-    if (!now.startsWith('Posting')) {
-      line = now;
-      break;
-    }
-    samples += 1;
-    if (status === 'Making the thumbnail…') thumbnailing += 1;
-    await sleep(100);
-  }
+  const line = await app.waitFor<string>(`const t = ${BATCH_LINE}; return !t.startsWith('Posting') && t`, 'the run\'s end', 3_600_000);
   const seconds = (performance.now() - start) / 1000;
   const atEnd = rssKiB(web);
   if (line !== `${BATCH} posted.`) throw new Error(`the batch ended with: ${line}`);
   report(`batch of ${BATCH} × 20 MiB: app ${seconds.toFixed(1)} s, curl loop ${curl.toFixed(1)} s: ${(curl / seconds).toFixed(2)} × curl (goal ≥ 0.8)`);
-  report(`batch of ${BATCH}: the row under way was making its thumbnail in ${((thumbnailing / Math.max(samples, 1)) * 100).toFixed(0)} % of the run`);
   report(`batch of ${BATCH}: web process RSS ${mib(before / 1024)} before, ${mib(atEarly / 1024)} after ${early} videos, ${mib(atEnd / 1024)} after ${BATCH}`);
 });
