@@ -15,7 +15,6 @@ const POST_GIB = Number(process.env.POST_GIB ?? 4);
 const BATCH = Number(process.env.BATCH ?? 50);
 const PASSWORD = 'bench password';
 const report = (line: string) => console.log(`post: ${line}`);
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let node: TestNode;
 let driver: ChildProcess;
