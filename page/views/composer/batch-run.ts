@@ -193,8 +193,9 @@ async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Pro
     row.posted(seed);
   } catch (error) {
     const message = errorText(error);
-    run.failed += 1;
+    // A row the user cancelled did not fail: the summary must not offer it as one to retry.
     row.state = isCancelMessage(message) ? 'cancelled' : 'failed';
+    if (row.state === 'failed') run.failed += 1;
     row.show(message, row.state === 'cancelled' ? 'muted' : 'danger');
     if (error instanceof NodeError && error.status === 403 && /phone/i.test(message)) {
       run.stop();
