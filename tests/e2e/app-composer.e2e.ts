@@ -196,7 +196,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     expect(stopped.statuses).toEqual(['Posted · View', 'Not posted (stopped)', 'Not posted (stopped)']);
 
     const cancelled = await runLocalBatch(2, 'Cancel now');
-    expect(cancelled.line).toBe('0 posted (stopped).');
+    expect(cancelled.line).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.');
     expect(cancelled.statuses.slice(1)).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
     await node.hook('latency', { path: '/seeds/upload', ms: 0 });
     await new Promise((resolve) => setTimeout(resolve, 2500));

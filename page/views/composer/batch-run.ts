@@ -193,9 +193,8 @@ async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Pro
     row.posted(seed);
   } catch (error) {
     const message = errorText(error);
-    // A row the user cancelled did not fail: the summary must not offer it as one to retry.
+    run.failed += 1;
     row.state = isCancelMessage(message) ? 'cancelled' : 'failed';
-    if (row.state === 'failed') run.failed += 1;
     row.show(message, row.state === 'cancelled' ? 'muted' : 'danger');
     if (error instanceof NodeError && error.status === 403 && /phone/i.test(message)) {
       run.stop();

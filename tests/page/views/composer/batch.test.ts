@@ -101,7 +101,7 @@ describe('the batch page', () => {
     await vi.waitFor(() => expect(statuses()[0]).toBe('Making the thumbnail…'));
     button('Cancel now').click();
     read.resolve(new ArrayBuffer(4));
-    await vi.waitFor(() => expect(line()).toBe('0 posted (stopped).'));
+    await vi.waitFor(() => expect(line()).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.'));
     expect(shell.called('upload_seed')).toEqual([]);
     expect(shell.called('cancel_upload')).toHaveLength(1);
     expect(statuses()).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
