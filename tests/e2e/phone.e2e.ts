@@ -79,6 +79,10 @@ describe('on a node that requires a verified phone', () => {
     await logIn(page, user, 'the right one');
     await page.locator('.left-rail [data-nav="wallet"]').click();
     expect(await route(page)).toBe('wallet');
+    // The wallet view's own first requests must be answered before the login expires: one of them
+    // meeting the expiry first would show the login view before the click below.
+    await page.locator('.centre').getByText("You don't have a wallet on this device yet.").waitFor();
+    await page.waitForLoadState('networkidle');
 
     await scenario.node.hook('expire', { username: user });
     await page.locator('.left-rail .postbtn').click();
