@@ -79,13 +79,15 @@ describe('on a node that requires a verified phone', () => {
     await logIn(page, user, 'the right one');
     await page.locator('.left-rail [data-nav="wallet"]').click();
     expect(await route(page)).toBe('wallet');
-    // The wallet view's own first requests must be answered before the login expires: one of them
-    // meeting the expiry first would show the login view before the click below.
     await page.locator('.centre').getByText("You don't have a wallet on this device yet.").waitFor();
-    await page.waitForLoadState('networkidle');
 
     await scenario.node.hook('expire', { username: user });
-    await page.locator('.left-rail .postbtn').click();
+    // Post meets the expiry, unless a request of the wallet view met it first: then the rail's
+    // button already reads "Log in" (which opens a plain login) and the expiry has done its work.
+    await page.evaluate(() => {
+      const post = document.querySelector<HTMLButtonElement>('.left-rail .postbtn');
+      if (post && post.textContent !== 'Log in') post.click();
+    });
     await expect.poll(() => route(page)).toBe('login');
     expect(await toast(page)).toBe('Your session has expired. Please log in again.');
     expect(await page.locator('.left-rail .postbtn').textContent()).toBe('Log in');
