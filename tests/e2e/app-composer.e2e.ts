@@ -45,7 +45,6 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     // upload back (a latency hook) before it reads the body, so the sender stalls on full buffers.
     writeFileSync(join(files, 'harbour.png'), Buffer.concat([PNG, Buffer.alloc(24 * MiB)]));
     mkdirSync(join(files, 'local'));
-    for (const name of ['one.mp4', 'two.mp4', 'three.mp4']) copyFileSync(`${ROOT}testnode/demo/clip.mp4`, join(files, 'local', name));
     node = await startTestNode({ testHooks: true });
     const port = await freePort();
     driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
@@ -118,6 +117,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     expect(statuses[0]).toBe('Posted · View');
     expect(statuses[1]).toMatch(/^OneDrive \(or your cloud storage app\) couldn't download this file/);
     expect(statuses[2]).toBe('Posted · View');
+    // Their thumbnails were made in the page from the first frame: the test node makes none.
+    const seeds = (await (await fetch(`${node.url}/users/composer_user/seeds`)).json()) as { items: { title: string; thumb?: string }[] };
+    expect(seeds.items.filter((seed) => ['beach', 'lake'].includes(seed.title)).map((seed) => Boolean(seed.thumb))).toEqual([true, true]);
   });
 
   const titles = async (user: string) =>
@@ -186,7 +188,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     await openComposer();
     await app!.click(await app!.findByXPath("//button[normalize-space()='Batch upload']"));
     await app!.click(await app!.findByXPath("//button[normalize-space()='Clear list']"));
-    writeFileSync(join(files, 'answers'), `${['one.mp4', 'two.mp4', 'three.mp4'].map((name) => join(files, 'local', name)).join('|')}\n`);
+    // Big enough that a cancel finds the upload still going (the node holds it back before reading).
+    const videos = ['one.mp4', 'two.mp4', 'three.mp4'].map((name) => longVideo(join('local', name), 24 * MiB));
+    writeFileSync(join(files, 'answers'), `${videos.join('|')}\n`);
     await app!.click(await app!.findByXPath("//button[normalize-space()='Add videos']"));
     await app!.waitFor("return document.querySelectorAll('.batch-row').length === 3", 'the three rows');
     await node.hook('latency', { path: '/seeds/upload', ms: 2000 });
@@ -229,7 +233,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     ];
     for (const { size, note, postable } of cases) {
       await pickVideo(longVideo(`long-${size}.mp4`, size));
-      const text = await app!.waitFor<string>("return document.querySelector('.composer .attachment .notes')?.textContent", `the verdict on ${size} bytes`);
+      // The notes of the file attached before stay until this one is attached.
+      const text = await app!.waitFor<string>(`return document.querySelector('.composer .attached')?.textContent.startsWith('long-${size}.mp4')
+        && document.querySelector('.composer .attachment .notes')?.textContent`, `the verdict on ${size} bytes`);
       expect(text).toMatch(note);
       expect(await app!.execute<boolean>("return document.querySelector('.post-button').disabled")).toBe(!postable);
     }

@@ -1,12 +1,13 @@
 // Thumbnails made in the page: a photo, a video frame or a 3D view scaled to at most 512 pixels and
 // encoded as JPEG, so the post shows a picture before the node has made its own.
-import { readPicked, type PickedFile } from '../../native/files';
-import { registerPlayer, releasePlayer } from '../../ui/players';
-import { PREVIEW_MAX_BYTES } from './rules';
+import { readPickedStart, type PickedFile } from '../../native/files';
+import { firstSample, type FirstSample } from './mp4-sample';
 
 export const PHOTO_QUALITY = 0.82;
 export const MODEL_QUALITY = 0.85;
 const FIRST_FRAME_TIMEOUT_MS = 15_000;
+/** How much of a batch video's start is read for its first frame: its index and first pictures. */
+export const VIDEO_START_BYTES = 4 * 1024 * 1024;
 
 /** Makes a thumbnail when the post goes out; null when it can't, and the post goes without one. */
 export type ThumbnailMaker = () => Promise<Uint8Array | null>;
@@ -32,46 +33,54 @@ export function frameThumbnail(player: HTMLVideoElement): Promise<Uint8Array | n
   return canvasThumbnail(player, player.videoWidth, player.videoHeight, PHOTO_QUALITY);
 }
 
-// Resolves once the player has its first frame; fails when it can't decode or takes too long.
-function firstData(player: HTMLVideoElement, signal?: AbortSignal): Promise<void> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => finish(new Error('timed out')), FIRST_FRAME_TIMEOUT_MS);
-    const finish = (error?: Error) => {
-      clearTimeout(timer);
-      player.removeEventListener('loadeddata', loaded);
-      player.removeEventListener('error', failed);
-      signal?.removeEventListener('abort', aborted);
-      if (error) reject(error);
-      else resolve();
-    };
-    const loaded = () => finish();
-    const failed = () => finish(new Error("can't decode"));
-    const aborted = () => finish(new Error('cancelled'));
-    player.addEventListener('loadeddata', loaded);
-    player.addEventListener('error', failed);
+// Decodes the one sample into its picture; fails on a decoder error, a cancel or a time-out. The
+// decoder is always closed, and every frame but the one returned.
+async function decodeFrame(sample: FirstSample, signal?: AbortSignal): Promise<VideoFrame> {
+  const frames: VideoFrame[] = [];
+  let stop = () => {};
+  const ended = new Promise<never>((_resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('timed out')), FIRST_FRAME_TIMEOUT_MS);
+    const aborted = () => reject(new Error('cancelled'));
     signal?.addEventListener('abort', aborted);
+    stop = () => {
+      clearTimeout(timer);
+      signal?.removeEventListener('abort', aborted);
+    };
   });
+  const decoder = new VideoDecoder({ output: (frame) => frames.push(frame), error: () => {} });
+  try {
+    decoder.configure({ codec: sample.codec, description: sample.description, optimizeForLatency: true });
+    decoder.decode(new EncodedVideoChunk({ type: 'key', timestamp: 0, data: sample.data }));
+    await Promise.race([decoder.flush(), ended]);
+    const frame = frames.shift();
+    if (!frame) throw new Error("can't decode");
+    return frame;
+  } finally {
+    stop();
+    for (const frame of frames) frame.close();
+    if (decoder.state !== 'closed') decoder.close();
+  }
 }
 
-/** A batch video's thumbnail from its first frame; null for a big video or whatever fails. */
+/**
+ * A batch video's thumbnail from its first frame, made from the start of the file alone and
+ * decoded without a media player: null when that start doesn't hold an H.264 first frame, or
+ * whatever fails, and the node then makes its own. A player per row would set up and tear down a
+ * whole playback pipeline for each video, and a teardown while its pipeline still starts up can
+ * leave the web view waiting on itself for good.
+ */
 export async function batchThumbnail(file: PickedFile, signal?: AbortSignal): Promise<Uint8Array | null> {
-  if (file.size >= PREVIEW_MAX_BYTES) return null;
-  let url = '';
-  const player = document.createElement('video');
+  if (typeof VideoDecoder === 'undefined') return null;
   try {
-    const bytes = await readPicked(file.id, PREVIEW_MAX_BYTES);
-    if (signal?.aborted) return null;
-    url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: file.mime || 'video/mp4' }));
-    player.muted = true;
-    player.preload = 'auto';
-    registerPlayer(player);
-    player.src = url;
-    await firstData(player, signal);
-    return await frameThumbnail(player);
+    const sample = firstSample(await readPickedStart(file.id, VIDEO_START_BYTES));
+    if (!sample || signal?.aborted) return null;
+    const frame = await decodeFrame(sample, signal);
+    try {
+      return await canvasThumbnail(frame, frame.displayWidth, frame.displayHeight, PHOTO_QUALITY);
+    } finally {
+      frame.close();
+    }
   } catch {
     return null;
-  } finally {
-    releasePlayer(player);
-    if (url) URL.revokeObjectURL(url);
   }
 }

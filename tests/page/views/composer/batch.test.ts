@@ -95,6 +95,7 @@ describe('the batch page', () => {
 
   it('"Cancel now" while a thumbnail is made posts nothing more and marks the rest as stopped', async () => {
     const read = deferred<ArrayBuffer>();
+    vi.stubGlobal('VideoDecoder', class {});
     await listed(video('f1', 'a.mp4', { size: MiB }), video('f2', 'b.mp4'));
     shell.handlers.read_picked = () => read.promise;
     button('Post 2 videos').click();
@@ -105,6 +106,7 @@ describe('the batch page', () => {
     expect(shell.called('upload_seed')).toEqual([]);
     expect(shell.called('cancel_upload')).toHaveLength(1);
     expect(statuses()).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
+    vi.unstubAllGlobals();
   });
 
   it('left during a run, finishes the video under way and posts no other', async () => {
