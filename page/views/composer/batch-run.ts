@@ -131,6 +131,9 @@ function throwIfCancelled(run: BatchRun): void {
   if (run.signal.aborted) throw new NodeError(-1, UPLOAD_CANCELLED);
 }
 
+// A video that its check, once it was on disk, found the node would refuse.
+class FailedCheck extends Error {}
+
 // Fetches an online-only video, then checks it as a local one.
 async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   row.show('Downloading from OneDrive…');
@@ -139,7 +142,7 @@ async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   row.file = { ...row.file, online_only: false };
   throwIfCancelled(run);
   const verdict = await checkVideo(row.file, videoInfo);
-  if (!verdict.ok) throw new Error(verdict.note);
+  if (!verdict.ok) throw new FailedCheck(verdict.note);
 }
 
 async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promise<Seed> {
@@ -192,6 +195,11 @@ async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Pro
     run.bonus += seed.first_post_bonus ?? 0;
     row.posted(seed);
   } catch (error) {
+    if (error instanceof FailedCheck) {
+      // As a video judged too big when it was added: left out, not retried by the next Post.
+      row.skip(error.message);
+      return;
+    }
     const message = errorText(error);
     run.failed += 1;
     row.state = isCancelMessage(message) ? 'cancelled' : 'failed';

@@ -74,6 +74,18 @@ describe('the batch page', () => {
     expect(button('Post 1 video').disabled).toBe(false);
   });
 
+  it('leaves out an online-only video that its check finds too big once downloaded, not to be retried', async () => {
+    await listed(video('f1', 'long.mp4', { online_only: true, size: 6 * 1024 * MiB }), video('f2', 'two.mp4'));
+    shell.handlers.video_info = () => null;
+    shell.handlers.upload_seed = (args) => ({ status: 201, body: seedBody(`s-${String(args.fileId)}`) });
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(line()).toBe('1 posted.'));
+    expect(statuses()[0]).toMatch(/^Over 5 GB, and QAV can't read this video's length/);
+    const [include] = centre().querySelectorAll<HTMLInputElement>('.batch-row input[type=checkbox]');
+    expect([include!.checked, include!.disabled]).toEqual([false, true]);
+    expect(shell.called('upload_seed').map((args) => args.fileId)).toEqual(['f2']);
+  });
+
   it('draws a row once a frame however often its upload reports progress', async () => {
     const answer = deferred<unknown>();
     await listed(video('f1', 'one.mp4'));
