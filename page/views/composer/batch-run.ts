@@ -52,6 +52,9 @@ export class BatchRun {
   failed = 0;
   bonus = 0;
   private controller = new AbortController();
+  // Thumbnails are made one row ahead, while the row before uploads; only "Cancel now" stops them.
+  private readonly thumbnails = new Map<BatchRow, Promise<Uint8Array | null>>();
+  private readonly making = new AbortController();
   private readonly totalBytes: number;
   private doneBytes = 0;
   private sentNow = 0;
@@ -79,6 +82,7 @@ export class BatchRun {
   cancelNow(): void {
     this.stop();
     this.controller.abort();
+    this.making.abort();
     cancelUpload(this.uploadId);
   }
 
@@ -86,6 +90,22 @@ export class BatchRun {
     this.uploadId = crypto.randomUUID();
     this.controller = new AbortController();
     this.sentNow = 0;
+  }
+
+  /** The row's thumbnail, made now or already under way. */
+  thumbnail(row: BatchRow): Promise<Uint8Array | null> {
+    let made = this.thumbnails.get(row);
+    if (!made) {
+      made = batchThumbnail(row.file, this.making.signal);
+      this.thumbnails.set(row, made);
+    }
+    return made;
+  }
+
+  /** Starts the thumbnail of the row after this one, unless it has to come from OneDrive first. */
+  makeNextThumbnail(row: BatchRow): void {
+    const next = this.rows[this.rows.indexOf(row) + 1];
+    if (next && !next.file.online_only && !this.stopped) void this.thumbnail(next);
   }
 
   sent(bytes: number): void {
@@ -150,8 +170,9 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
   if (row.file.online_only) await fetchFromOneDrive(run, row);
   throwIfCancelled(run);
   row.show('Making the thumbnail…');
-  const thumbnail = await batchThumbnail(row.file, run.signal);
+  const thumbnail = await run.thumbnail(row);
   throwIfCancelled(run);
+  run.makeNextThumbnail(row);
   const record = {
     fileId: row.file.id,
     title: row.title.value.trim() || batchTitle(row.file.name),

@@ -86,6 +86,21 @@ describe('the batch page', () => {
     expect(shell.called('upload_seed').map((args) => args.fileId)).toEqual(['f2']);
   });
 
+  it("makes the next video's thumbnail while one uploads, but never fetches a OneDrive video early", async () => {
+    vi.stubGlobal('VideoDecoder', class {});
+    const answer = deferred<unknown>();
+    await listed(video('f1', 'one.mp4'), video('f2', 'two.mp4'), video('f3', 'three.mp4', { online_only: true }));
+    shell.handlers.upload_seed = (args) => (args.fileId === 'f1' ? answer.promise : { status: 201, body: seedBody(`s-${String(args.fileId)}`) });
+    button('Post 3 videos').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    expect(shell.called('read_picked').map((args) => args.id)).toEqual(['f1', 'f2']);
+    answer.resolve({ status: 201, body: seedBody('s-f1') });
+    await vi.waitFor(() => expect(line()).toBe('3 posted.'));
+    expect(shell.calls.filter((c) => ['make_available', 'read_picked'].includes(c.command)).map((c) => `${c.command} ${String(c.args.id)}`))
+      .toEqual(['read_picked f1', 'read_picked f2', 'make_available f3', 'read_picked f3']);
+    vi.unstubAllGlobals();
+  });
+
   it('draws a row once a frame however often its upload reports progress', async () => {
     const answer = deferred<unknown>();
     await listed(video('f1', 'one.mp4'));
