@@ -136,6 +136,42 @@ describe('the batch page', () => {
     vi.unstubAllGlobals();
   });
 
+  it('"Cancel now" during a OneDrive download stops it and marks the rest as stopped', async () => {
+    const fetch = deferred<unknown>();
+    await listed(video('f1', 'a.mp4', { online_only: true }), video('f2', 'b.mp4'));
+    shell.handlers.make_available = () => fetch.promise;
+    shell.handlers.cancel_upload = () => fetch.reject('Upload cancelled.');
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(statuses()[0]).toBe('Downloading from OneDrive…'));
+    button('Cancel now').click();
+    await vi.waitFor(() => expect(line()).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.'));
+    expect(statuses()).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
+    expect(shell.called('cancel_upload')[0]!.uploadId).toBe(shell.called('make_available')[0]!.uploadId);
+    expect(shell.called('upload_seed')).toEqual([]);
+  });
+
+  it('stops the run when the node asks for a verified phone', async () => {
+    await listed(video('f1', 'a.mp4'), video('f2', 'b.mp4'));
+    shell.handlers.upload_seed = () => ({ status: 403, body: JSON.stringify({ detail: 'Verify your phone to post.' }) });
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(line()).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.'));
+    expect(statuses()).toEqual(['Verify your phone to post.', 'Not posted (stopped)']);
+    expect(document.body.textContent).toContain('Verify my phone');
+    expect(shell.called('upload_seed')).toHaveLength(1);
+  });
+
+  it('says when a pick found no videos, and Clear list lets every handle go', async () => {
+    for (const [mode, toastText] of [['Add folders', 'No videos in that folder (MP4, MOV, WebM, MKV, AVI…).'], ['Add videos', 'No videos picked.']]) {
+      shell.handlers.pick_videos = () => [];
+      button(mode!).click();
+      await vi.waitFor(() => expect(toast()).toBe(toastText));
+    }
+    await listed(video('f1', 'a.mp4'), video('f2', 'b.mp4'));
+    button('Clear list').click();
+    expect(shell.called('forget_picked')).toEqual([{ id: 'f1' }, { id: 'f2' }]);
+    expect(centre().querySelectorAll('.batch-row')).toHaveLength(0);
+  });
+
   it('left during a run, finishes the video under way and posts no other', async () => {
     const answer = deferred<unknown>();
     await listed(video('f1', 'a.mp4'), video('f2', 'b.mp4'));
