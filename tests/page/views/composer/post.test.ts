@@ -123,4 +123,42 @@ describe('the composer', () => {
     await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
     expect(shell.called('upload_seed')[0]).toMatchObject({ fileId: 'f2', exclusive: true, teaserSeconds: 10, title: 'photo' });
   });
+
+  it('ends a cancelled post muted, a refused one in danger colour, a phone refusal with the phone prompt', async () => {
+    const answer = deferred<unknown>();
+    shell.handlers.upload_seed = () => answer.promise;
+    shell.handlers.cancel_upload = () => answer.reject('Upload cancelled.');
+    showRoute({ name: 'post' });
+    type('textarea', 'Members only');
+    centre().querySelector<HTMLInputElement>('.exclusive input[type=checkbox]')!.click();
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    expect(shell.called('upload_seed')[0]).toMatchObject({ exclusive: true, teaserSeconds: null });
+    button('Cancel upload').click();
+    const shown = () => centre().querySelector('.result > div');
+    await vi.waitFor(() => expect([shown()?.className, shown()?.textContent]).toEqual(['muted', 'Upload cancelled.']));
+
+    for (const [status, detail] of [[400, 'Title too long.'], [403, 'Verify your phone to post.']] as const) {
+      shell.handlers.upload_seed = () => ({ status, body: JSON.stringify({ detail }) });
+      button('Post').click();
+      await vi.waitFor(() => expect([shown()?.className, shown()?.textContent]).toEqual(['danger', detail]));
+    }
+    expect(document.body.textContent).toContain('Verify my phone');
+  });
+
+  it('forgets the file of a failed upload the user left and came back to, and caps a long file name as title', async () => {
+    const answer = deferred<unknown>();
+    const name = `${'long '.repeat(80)}.mp4`;
+    shell.handlers.pick_file = () => picked('f1', name, 'video/mp4', 200 * 1024 ** 2);
+    shell.handlers.upload_seed = () => answer.promise;
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(field('input[type=text]').value).toHaveLength(300));
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    showRoute({ name: 'wallet' });
+    showRoute({ name: 'post' });
+    answer.resolve({ status: 400, body: JSON.stringify({ detail: 'No.' }) });
+    await vi.waitFor(() => expect(shell.called('forget_picked')).toEqual([{ id: 'f1' }]));
+  });
 });
