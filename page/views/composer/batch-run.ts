@@ -165,12 +165,22 @@ async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   if (!verdict.ok) throw new FailedCheck(verdict.note);
 }
 
+// Each step of a row is measured (User Timing, "batch {step}"): how long the run waited on it.
+async function timed<T>(step: string, work: Promise<T>): Promise<T> {
+  const start = performance.now();
+  try {
+    return await work;
+  } finally {
+    performance.measure(`batch ${step}`, { start });
+  }
+}
+
 async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promise<Seed> {
   row.state = 'uploading';
-  if (row.file.online_only) await fetchFromOneDrive(run, row);
+  if (row.file.online_only) await timed('download', fetchFromOneDrive(run, row));
   throwIfCancelled(run);
   row.show('Making the thumbnail…');
-  const thumbnail = await run.thumbnail(row);
+  const thumbnail = await timed('thumbnail', run.thumbnail(row));
   throwIfCancelled(run);
   run.makeNextThumbnail(row);
   const record = {
@@ -187,7 +197,7 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
     uploaded.report(sent, total);
     run.sent(sent);
   };
-  const { result } = await app().client.upload(record, onProgress, run.uploadId, run.signal).finally(uploaded.stop);
+  const { result } = await timed('upload', app().client.upload(record, onProgress, run.uploadId, run.signal)).finally(uploaded.stop);
   return result;
 }
 
