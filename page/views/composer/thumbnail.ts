@@ -5,6 +5,8 @@ import { firstSample, type FirstSample } from './mp4-sample';
 
 export const PHOTO_QUALITY = 0.82;
 export const MODEL_QUALITY = 0.85;
+/** The longest side of a thumbnail, in pixels. */
+export const THUMBNAIL_MAX_SIDE = 512;
 const FIRST_FRAME_TIMEOUT_MS = 15_000;
 /** How much of a batch video's start is read for its first frame: its index and first pictures. */
 export const VIDEO_START_BYTES = 4 * 1024 * 1024;
@@ -17,7 +19,7 @@ export async function blobBytes(blob: Blob | null): Promise<Uint8Array | null> {
 }
 
 export function canvasThumbnail(source: CanvasImageSource, width: number, height: number, quality: number): Promise<Uint8Array | null> {
-  const scale = Math.min(1, 512 / Math.max(width, height, 1));
+  const scale = Math.min(1, THUMBNAIL_MAX_SIDE / Math.max(width, height, 1));
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(1, Math.round(width * scale));
   canvas.height = Math.max(1, Math.round(height * scale));
