@@ -10,7 +10,7 @@ import { registerPlayer, releasePlayer } from '../../ui/players';
 import { loadViewer } from '../../viewer/loader';
 import type { ModelView } from '../../viewer/model-view';
 import {
-  IMAGE_PREVIEW_MAX_BYTES, PREVIEW_MAX_BYTES, checkVideo, isImageFile, isModelFile, isVideoFile, otherFileTooBig,
+  IMAGE_PREVIEW_MAX_BYTES, POST_LIMIT_BYTES, PREVIEW_MAX_BYTES, checkVideo, isImageFile, isModelFile, isVideoFile, otherFileTooBig,
   tooBigNote, type VideoCheck,
 } from './rules';
 import {
@@ -41,9 +41,12 @@ export class Attachment {
     return isVideoFile(this.file);
   }
 
-  /** Over what the node takes: nothing to post until another file is attached. */
+  /**
+   * Over what the node takes: nothing to post until another file is attached. A video over the post
+   * limit counts as too big until its verdict says the node can optimise it.
+   */
   get tooBig(): boolean {
-    if (this.isVideo) return this.verdict !== null && !this.verdict.ok;
+    if (this.isVideo) return this.verdict === null ? this.file.size > POST_LIMIT_BYTES : !this.verdict.ok;
     return otherFileTooBig(this.file);
   }
 

@@ -161,4 +161,16 @@ describe('the composer', () => {
     answer.resolve({ status: 400, body: JSON.stringify({ detail: 'No.' }) });
     await vi.waitFor(() => expect(shell.called('forget_picked')).toEqual([{ id: 'f1' }]));
   });
+
+  it('keeps Post off while a video over 5 GB waits for its verdict', async () => {
+    const info = deferred<unknown>();
+    shell.handlers.pick_file = () => picked('f1', 'long.mp4', 'video/mp4', 6 * 1024 ** 3);
+    shell.handlers.video_info = () => info.promise;
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(shell.called('video_info')).toHaveLength(1));
+    expect(button('Post').disabled).toBe(true);
+    info.resolve({ duration: 600, width: 1920, height: 1080 });
+    await vi.waitFor(() => expect(button('Post').disabled).toBe(false));
+  });
 });
