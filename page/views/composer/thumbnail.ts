@@ -29,9 +29,29 @@ export function canvasThumbnail(source: CanvasImageSource, width: number, height
   return new Promise((resolve) => canvas.toBlob((blob) => resolve(blobBytes(blob)), 'image/jpeg', quality));
 }
 
-/** The frame a player shows, once it has one. */
-export function frameThumbnail(player: HTMLVideoElement): Promise<Uint8Array | null> {
-  if (player.readyState < 2 || !player.videoWidth) return Promise.resolve(null);
+/** How long a post waits for a preview player that has no picture yet. */
+export const FRAME_WAIT_MS = 3000;
+
+// Resolves once the player has a picture to draw, or when it fails or takes too long.
+function pictureOf(player: HTMLVideoElement): Promise<void> {
+  if (player.readyState >= 2) return Promise.resolve();
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(timer);
+      player.removeEventListener('loadeddata', done);
+      player.removeEventListener('error', done);
+      resolve();
+    };
+    const timer = setTimeout(done, FRAME_WAIT_MS);
+    player.addEventListener('loadeddata', done);
+    player.addEventListener('error', done);
+  });
+}
+
+/** The frame a player shows, waiting briefly for its first one (a quick Post); null without one. */
+export async function frameThumbnail(player: HTMLVideoElement): Promise<Uint8Array | null> {
+  await pictureOf(player);
+  if (player.readyState < 2 || !player.videoWidth) return null;
   return canvasThumbnail(player, player.videoWidth, player.videoHeight, PHOTO_QUALITY);
 }
 

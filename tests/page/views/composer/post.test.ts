@@ -173,4 +173,18 @@ describe('the composer', () => {
     info.resolve({ duration: 600, width: 1920, height: 1080 });
     await vi.waitFor(() => expect(button('Post').disabled).toBe(false));
   });
+
+  it('a quick Post waits for the preview player to show its first frame before it uploads', async () => {
+    shell.handlers.pick_file = () => picked('f1', 'clip.mp4', 'video/mp4');
+    shell.handlers.read_picked = () => new ArrayBuffer(2048);
+    shell.handlers.upload_seed = () => ({ status: 201, body: seedBody() });
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(centre().querySelector('.attachment video')).not.toBeNull());
+    button('Post').click();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(shell.called('upload_seed')).toEqual([]);
+    centre().querySelector('.attachment video')!.dispatchEvent(new Event('loadeddata'));
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+  });
 });
