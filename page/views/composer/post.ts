@@ -9,6 +9,8 @@ import { goBack, navigate } from '../../shell/navigation';
 import { promptPhoneVerification } from '../../shell/posting-gate';
 import type { RouteOf } from '../../shell/routes';
 import { app } from '../../state/app';
+import { collectEarnings } from '../../state/earnings';
+import { coinBurst } from '../../ui/burst';
 import { el, fill } from '../../ui/dom';
 import { formatBytes } from '../../ui/format';
 import { showToast } from '../../ui/toast';
@@ -39,6 +41,11 @@ function tellAway(user: string, node: string) {
     if ('result' in outcome) {
       clearDraft(user, node);
       showToast(postedHeadline(outcome.attempts));
+      const bonus = outcome.result.first_post_bonus;
+      if (bonus) {
+        coinBurst(bonus, 'First post bonus!');
+        void collectEarnings(app().state).catch(() => {});
+      }
       return;
     }
     const message = errorText(outcome.error);

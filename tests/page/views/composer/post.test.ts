@@ -4,6 +4,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PickedFile } from '../../../../page/native/files';
 import { showRoute } from '../../../../page/shell/navigation';
+import { playerCount } from '../../../../page/ui/players';
 import '../../../../page/views/composer/index';
 import { deferred, inShellAsAnn, type FakeShell } from './fake-shell';
 
@@ -87,8 +88,9 @@ describe('the composer', () => {
     expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(false);
     expect(button('Post').disabled).toBe(true);
     showRoute({ name: 'wallet' });
-    answer.resolve({ status: 201, body: seedBody() });
+    answer.resolve({ status: 201, body: seedBody({ first_post_bonus: 5 }) });
     await vi.waitFor(() => expect(toast()).toBe('Posted!'));
+    expect(document.querySelector('.burst .amount')?.textContent).toBe('+5 QAVFirst post bonus!');
     showRoute({ name: 'post' });
     expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(true);
     expect(field('textarea').value).toBe('');
@@ -185,6 +187,7 @@ describe('the composer', () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(shell.called('upload_seed')).toEqual([]);
     centre().querySelector('.attachment video')!.dispatchEvent(new Event('loadeddata'));
-    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    await vi.waitFor(() => expect(centre().querySelector('.posted-head')?.textContent).toBe('Posted!'));
+    expect(playerCount()).toBe(0);
   });
 });
