@@ -73,7 +73,10 @@ describe('the buttons under a post that went out', () => {
     shown.result.remove();
   });
 
-  it('offers only "Share on X" without a teaser, nothing to share for a public post, and collects a bonus', () => {
+  it('saves the teaser for a chosen target the node offers no link for, offers only "Share on X" without a teaser, nothing for a public post, and collects a bonus', () => {
+    const onlyX = areas();
+    showPosted(teaserSeed, 1, ['x', 'substack'], onlyX)();
+    expect(labels(onlyX.buttons)).toEqual(['Share teaser on X', 'Save teaser', 'View your post']);
     const noTeaser = areas();
     showPosted({ ...teaserSeed, teaser: undefined } as Seed, 1, ['x'], noTeaser)();
     expect(labels(noTeaser.buttons)).toEqual(['Share on X', 'View your post']);
