@@ -74,6 +74,19 @@ function appProcesses(): { host: number; web: number } {
   return { host, web };
 }
 
+// Seconds of CPU the process has used (user and system; the kernel counts in 1/100 s).
+function cpuSeconds(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+
+/** The CPU seconds the host and its web process use from now until the returned function is called. */
+function watchCpu(): () => { host: number; web: number } {
+  const { host, web } = appProcesses();
+  const start = { host: cpuSeconds(host), web: cpuSeconds(web) };
+  return () => ({ host: cpuSeconds(host) - start.host, web: cpuSeconds(web) - start.web });
+}
+
 /** Samples both processes' RSS every 200 ms until stopped; returns the peaks over the start. */
 function watchMemory(): () => { host: number; web: number } {
   const { host, web } = appProcesses();
@@ -113,19 +126,21 @@ async function openComposer(): Promise<void> {
 }
 
 /** One post of the file from the composer: seconds from Post to "Posted!". */
-async function appPost(file: string): Promise<{ seconds: number; busy: number; memory: { host: number; web: number } }> {
+async function appPost(file: string): Promise<{ seconds: number; busy: number; memory: { host: number; web: number }; cpu: { host: number; web: number } }> {
   await openComposer();
   writeFileSync(join(files, 'answers'), `${file}\n`);
   await app.click(await app.findByXPath("//button[starts-with(normalize-space(), '✧')]"));
   await app.waitFor("return document.querySelector('.composer .attached') !== null && !document.querySelector('.post-button').disabled", 'the attached file', 120_000);
   await app.execute(START_PROBE);
   const memory = watchMemory();
+  const cpu = watchCpu();
   const start = performance.now();
   await app.click(await app.findByXPath("//button[contains(@class, 'post-button')]"));
   const head = await app.waitFor<string>("return document.querySelector('.posted-head')?.textContent || document.querySelector('.result .danger')?.textContent", 'the post', 3_600_000);
   const seconds = (performance.now() - start) / 1000;
   if (head !== 'Posted!') throw new Error(`the app's post ended with: ${head}`);
-  return { seconds, busy: await app.execute<number>(STOP_PROBE), memory: memory() };
+  const used = cpu();
+  return { seconds, busy: await app.execute<number>(STOP_PROBE), memory: memory(), cpu: used };
 }
 
 const mbps = (bytes: number, seconds: number) => (bytes / seconds / 1e6).toFixed(1);
@@ -148,6 +163,7 @@ it('posts one large file', async () => {
   }
   report(`${POST_GIB} GiB post: app ${ours!.seconds.toFixed(1)} s (${mbps(bytes, ours!.seconds)} MB/s), curl ${curl.toFixed(1)} s (${mbps(bytes, curl)} MB/s): ${(curl / ours!.seconds).toFixed(2)} × curl (goal ≥ 0.9)`);
   report(`${POST_GIB} GiB post: page main thread busy ${(ours!.busy * 100).toFixed(1)} % of the upload (goal ≤ 20 %)`);
+  report(`${POST_GIB} GiB post: CPU used during it: host ${ours!.cpu.host.toFixed(1)} s, web process ${ours!.cpu.web.toFixed(1)} s`);
   report(`${POST_GIB} GiB post: memory growth host ${mib(ours!.memory.host)}, web process ${mib(ours!.memory.web)} (goal ≤ 32 MiB each)`);
   rmSync(file);
 });
