@@ -50,6 +50,12 @@ export async function readPicked(id: string, maxBytes: number): Promise<Uint8Arr
   return new Uint8Array(bytes);
 }
 
+/** The file's first maxBytes bytes, or all of a smaller file; a bigger file is not refused. */
+export async function readPickedStart(id: string, maxBytes: number): Promise<Uint8Array<ArrayBuffer>> {
+  const bytes = await invoke<ArrayBuffer>('read_picked', { id, maxBytes, start: true });
+  return new Uint8Array(bytes);
+}
+
 /** A video's length and picture size; null when they can't be read. */
 export async function videoInfo(id: string): Promise<VideoInfo | null> {
   try {

@@ -50,10 +50,11 @@ shell::Reply debug_pick_path_command(const shell::Args& args, shell::Context&) {
 }
 
 shell::Task<shell::Reply> read_picked_command(shell::Args args, shell::Context& ctx) {
-    auto parsed = parse(args, required<std::string>("id"), required<std::uint64_t>("maxBytes"));
+    auto parsed = parse(args, required<std::string>("id"), required<std::uint64_t>("maxBytes"), optional<bool>("start"));
     if (!parsed) co_return fail(parsed.error());
-    auto& [id, max_bytes] = *parsed;
-    auto bytes = co_await read_picked(picked_of(ctx), ctx.runtime, std::move(id), max_bytes);
+    auto& [id, max_bytes, start] = *parsed;
+    auto part = start.value_or(false) ? ReadPart::start : ReadPart::whole;
+    auto bytes = co_await read_picked(picked_of(ctx), ctx.runtime, std::move(id), max_bytes, part);
     if (!bytes) co_return fail(bytes.error());
     co_return shell::Payload(std::move(*bytes));
 }

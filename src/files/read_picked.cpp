@@ -13,9 +13,7 @@ constexpr std::uint64_t largest_step = 1 << 30;
 
 }  // namespace
 
-std::expected<shell::SharedBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes) {
-    // max_bytes + 1 without wrapping around at the top of the range.
-    const std::uint64_t limit = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
+std::expected<shell::SharedBytes, platform::OsError> read_up_to(platform::ReadFile& file, std::uint64_t limit) {
     auto bytes = shell::SharedBytes::create();
     if (!bytes) return std::unexpected(platform::os_error(bytes.error().value()));
     while (bytes->size() < limit) {
@@ -26,19 +24,25 @@ std::expected<shell::SharedBytes, platform::OsError> read_bounded(platform::Read
     return std::move(*bytes);
 }
 
+std::expected<shell::SharedBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes) {
+    // max_bytes + 1 without wrapping around at the top of the range.
+    return read_up_to(file, max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1);
+}
+
 shell::Task<std::expected<shell::SharedBytes, std::string>>
-read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes) {
+read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes, ReadPart part) {
     auto entry = lookup_picked(picked, id);
     if (!entry) co_return std::unexpected(entry.error());
     // Opening a cloud placeholder may wait for its client: not on a worker.
     auto opened = co_await runtime.blocking([&] { return open_picked(picked, *entry); });
     if (!opened) co_return std::unexpected(opened.error());
-    if (opened->size > max_bytes)
+    const bool whole = part == ReadPart::whole;
+    if (whole && opened->size > max_bytes)
         co_return std::unexpected("file is " + std::to_string(opened->size) + " bytes, over the " +
                                   std::to_string(max_bytes) + " limit");
     auto read = co_await runtime.blocking([&] {
         auto file = std::move(opened->file);  // closed when the job ends, whatever the outcome
-        return read_bounded(*file, max_bytes);
+        return whole ? read_bounded(*file, max_bytes) : read_up_to(*file, max_bytes);
     });
     // Read errors carry only the system's text: the open already succeeded, so the cloud advice
     // would point at the wrong cause.

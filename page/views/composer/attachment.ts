@@ -10,10 +10,12 @@ import { registerPlayer, releasePlayer } from '../../ui/players';
 import { loadViewer } from '../../viewer/loader';
 import type { ModelView } from '../../viewer/model-view';
 import {
-  IMAGE_PREVIEW_MAX_BYTES, PREVIEW_MAX_BYTES, checkVideo, isImageFile, isModelFile, isVideoFile, otherFileTooBig,
+  IMAGE_PREVIEW_MAX_BYTES, POST_LIMIT_BYTES, PREVIEW_MAX_BYTES, checkVideo, isImageFile, isModelFile, isVideoFile, otherFileTooBig,
   tooBigNote, type VideoCheck,
 } from './rules';
-import { MODEL_QUALITY, PHOTO_QUALITY, blobBytes, canvasThumbnail, frameThumbnail, type ThumbnailMaker } from './thumbnail';
+import {
+  MODEL_QUALITY, PHOTO_QUALITY, THUMBNAIL_MAX_SIDE, blobBytes, canvasThumbnail, frameThumbnail, type ThumbnailMaker,
+} from './thumbnail';
 
 export class Attachment {
   readonly file: PickedFile;
@@ -39,9 +41,12 @@ export class Attachment {
     return isVideoFile(this.file);
   }
 
-  /** Over what the node takes: nothing to post until another file is attached. */
+  /**
+   * Over what the node takes: nothing to post until another file is attached. A video over the post
+   * limit counts as too big until its verdict says the node can optimise it.
+   */
   get tooBig(): boolean {
-    if (this.isVideo) return this.verdict !== null && !this.verdict.ok;
+    if (this.isVideo) return this.verdict === null ? this.file.size > POST_LIMIT_BYTES : !this.verdict.ok;
     return otherFileTooBig(this.file);
   }
 
@@ -113,6 +118,17 @@ async function videoPreview(attachment: Attachment): Promise<void> {
   attachment.thumbnail = () => frameThumbnail(player);
 }
 
+// The view's picture is as big as its box on screen: scaled down like every other thumbnail.
+async function modelThumbnail(snapshot: Blob): Promise<Uint8Array | null> {
+  const picture = await createImageBitmap(snapshot);
+  try {
+    if (Math.max(picture.width, picture.height) <= THUMBNAIL_MAX_SIDE) return await blobBytes(snapshot);
+    return await canvasThumbnail(picture, picture.width, picture.height, MODEL_QUALITY);
+  } finally {
+    picture.close();
+  }
+}
+
 async function modelPreview(attachment: Attachment): Promise<void> {
   const box = el('div.model-box');
   const note = el('div.small.muted', 'Building the 3D preview…');
@@ -130,7 +146,7 @@ async function modelPreview(attachment: Attachment): Promise<void> {
     if (attachment.gone) return;
     const animated = model.animation ? `, animated (${model.animation})` : '';
     note.textContent = `${model.triangles.toLocaleString()} triangles${animated}. Drag to turn it; the thumbnail is the view when you post.`;
-    attachment.thumbnail = async () => blobBytes(await view.snapshot(MODEL_QUALITY));
+    attachment.thumbnail = async () => modelThumbnail(await view.snapshot(MODEL_QUALITY));
   } catch (error) {
     if (attachment.gone) return;
     attachment.dropModel();

@@ -26,9 +26,7 @@ export class BatchRow {
     this.element = el('div.batch-row', this.include,
       el('div.grow.stack', this.title, el('div.small.muted', file.name), this.progress, this.status));
     if (!verdict.ok) {
-      this.include.checked = false;
-      this.state = 'skipped';
-      this.show(verdict.note, 'danger');
+      this.skip(verdict.note);
     } else {
       const cloud = file.online_only ? " · ☁ in OneDrive: downloads when it's posted" : '';
       this.show(`${verdict.note || formatBytes(file.size)}${cloud}`, 'muted');
@@ -38,6 +36,13 @@ export class BatchRow {
   /** To be posted by the next run: ticked, and neither posted nor skipped. */
   get toPost(): boolean {
     return this.include.checked && this.state !== 'posted' && this.state !== 'skipped';
+  }
+
+  /** Left out of every run, with the verdict that says why. */
+  skip(note: string): void {
+    this.include.checked = false;
+    this.state = 'skipped';
+    this.show(note, 'danger');
   }
 
   show(text: string, tone: Tone = 'muted', ...after: Node[]): void {

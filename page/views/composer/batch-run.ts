@@ -52,6 +52,9 @@ export class BatchRun {
   failed = 0;
   bonus = 0;
   private controller = new AbortController();
+  // Thumbnails are made one row ahead, while the row before uploads; only "Cancel now" stops them.
+  private readonly thumbnails = new Map<BatchRow, Promise<Uint8Array | null>>();
+  private readonly making = new AbortController();
   private readonly totalBytes: number;
   private doneBytes = 0;
   private sentNow = 0;
@@ -79,6 +82,7 @@ export class BatchRun {
   cancelNow(): void {
     this.stop();
     this.controller.abort();
+    this.making.abort();
     cancelUpload(this.uploadId);
   }
 
@@ -86,6 +90,22 @@ export class BatchRun {
     this.uploadId = crypto.randomUUID();
     this.controller = new AbortController();
     this.sentNow = 0;
+  }
+
+  /** The row's thumbnail, made now or already under way. */
+  thumbnail(row: BatchRow): Promise<Uint8Array | null> {
+    let made = this.thumbnails.get(row);
+    if (!made) {
+      made = batchThumbnail(row.file, this.making.signal);
+      this.thumbnails.set(row, made);
+    }
+    return made;
+  }
+
+  /** Starts the thumbnail of the row after this one, unless it has to come from OneDrive first. */
+  makeNextThumbnail(row: BatchRow): void {
+    const next = this.rows[this.rows.indexOf(row) + 1];
+    if (next && !next.file.online_only && !this.stopped) void this.thumbnail(next);
   }
 
   sent(bytes: number): void {
@@ -131,6 +151,9 @@ function throwIfCancelled(run: BatchRun): void {
   if (run.signal.aborted) throw new NodeError(-1, UPLOAD_CANCELLED);
 }
 
+// A video that its check, once it was on disk, found the node would refuse.
+class FailedCheck extends Error {}
+
 // Fetches an online-only video, then checks it as a local one.
 async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   row.show('Downloading from OneDrive…');
@@ -139,16 +162,27 @@ async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   row.file = { ...row.file, online_only: false };
   throwIfCancelled(run);
   const verdict = await checkVideo(row.file, videoInfo);
-  if (!verdict.ok) throw new Error(verdict.note);
+  if (!verdict.ok) throw new FailedCheck(verdict.note);
+}
+
+// Each step of a row is measured (User Timing, "batch {step}"): how long the run waited on it.
+async function timed<T>(step: string, work: Promise<T>): Promise<T> {
+  const start = performance.now();
+  try {
+    return await work;
+  } finally {
+    performance.measure(`batch ${step}`, { start });
+  }
 }
 
 async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promise<Seed> {
   row.state = 'uploading';
-  if (row.file.online_only) await fetchFromOneDrive(run, row);
+  if (row.file.online_only) await timed('download', fetchFromOneDrive(run, row));
   throwIfCancelled(run);
   row.show('Making the thumbnail…');
-  const thumbnail = await batchThumbnail(row.file, run.signal);
+  const thumbnail = await timed('thumbnail', run.thumbnail(row));
   throwIfCancelled(run);
+  run.makeNextThumbnail(row);
   const record = {
     fileId: row.file.id,
     title: row.title.value.trim() || batchTitle(row.file.name),
@@ -163,7 +197,7 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
     uploaded.report(sent, total);
     run.sent(sent);
   };
-  const { result } = await app().client.upload(record, onProgress, run.uploadId, run.signal).finally(uploaded.stop);
+  const { result } = await timed('upload', app().client.upload(record, onProgress, run.uploadId, run.signal)).finally(uploaded.stop);
   return result;
 }
 
@@ -192,6 +226,11 @@ async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Pro
     run.bonus += seed.first_post_bonus ?? 0;
     row.posted(seed);
   } catch (error) {
+    if (error instanceof FailedCheck) {
+      // As a video judged too big when it was added: left out, not retried by the next Post.
+      row.skip(error.message);
+      return;
+    }
     const message = errorText(error);
     run.failed += 1;
     row.state = isCancelMessage(message) ? 'cancelled' : 'failed';

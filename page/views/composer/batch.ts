@@ -10,7 +10,7 @@ import { showToast } from '../../ui/toast';
 import { BatchRow } from './batch-row';
 import { batchBusy, batchPage, batchRun, runBatch, type BatchWatcher } from './batch-run';
 import { oneDriveTip } from './onedrive-tip';
-import { PREVIEW_LENGTHS, checkVideo, samePicked } from './rules';
+import { PREVIEW_LENGTHS, checkVideo, samePicked, type VideoCheck } from './rules';
 
 const INTRO = 'Post many videos at once: each one becomes its own post. Up to 100 videos at a time. Videos can be up to 5 GB, or up to 8 GB when QAV can optimise them to 5 GB (it checks first).';
 const ONEDRIVE_NOTE = 'Videos in OneDrive: use Add folders. Online-only videos then download one at a time while posting, instead of all at once in the Windows file picker.';
@@ -94,10 +94,15 @@ export function renderBatch(_route: unknown, screen: HTMLDivElement, signal: Abo
       return;
     }
     if (!picked) return;
+    if (signal.aborted) return picked.forEach((file) => forgetPicked(file.id));
     const fresh = newPicks(batchPage.rows.map((row) => row.file), picked);
     if (fresh.length === 0) return showToast(nothingNewText(picked.length > 0, mode));
-    const verdicts = await Promise.all(fresh.map((file) => checkVideo(file, videoInfo)));
-    if (signal.aborted) return fresh.forEach((file) => forgetPicked(file.id));
+    // One at a time, in order: a folder of big videos would otherwise read them all at once.
+    const verdicts: VideoCheck[] = [];
+    for (const file of fresh) {
+      verdicts.push(await checkVideo(file, videoInfo));
+      if (signal.aborted) return fresh.forEach((each) => forgetPicked(each.id));
+    }
     batchPage.rows.push(...fresh.map((file, index) => new BatchRow(file, verdicts[index]!)));
     await redrawList();
   }
@@ -115,7 +120,7 @@ export function renderBatch(_route: unknown, screen: HTMLDivElement, signal: Abo
 
   function postAllNow(): void {
     const rows = batchPage.rows.filter((row) => row.toPost);
-    if (batchBusy() || rows.length === 0) return;
+    if (signal.aborted || batchBusy() || rows.length === 0) return;
     const shared = {
       description: description.value,
       tags: tags.value,

@@ -7,13 +7,16 @@ import { el, fill } from '../../ui/dom';
 export const ONEDRIVE_POLL_MS = 2000;
 export const ONEDRIVE_POLLS = 45;
 
+// Waits, or less when the signal ends it; either way nothing stays on the signal.
 function wait(ms: number, signal: AbortSignal): Promise<void> {
   return new Promise((resolve) => {
-    const timer = setTimeout(resolve, ms);
-    signal.addEventListener('abort', () => {
+    const done = () => {
       clearTimeout(timer);
+      signal.removeEventListener('abort', done);
       resolve();
-    }, { once: true });
+    };
+    const timer = setTimeout(done, ms);
+    signal.addEventListener('abort', done, { once: true });
   });
 }
 

@@ -9,6 +9,8 @@ import { goBack, navigate } from '../../shell/navigation';
 import { promptPhoneVerification } from '../../shell/posting-gate';
 import type { RouteOf } from '../../shell/routes';
 import { app } from '../../state/app';
+import { collectEarnings } from '../../state/earnings';
+import { coinBurst } from '../../ui/burst';
 import { el, fill } from '../../ui/dom';
 import { formatBytes } from '../../ui/format';
 import { showToast } from '../../ui/toast';
@@ -21,6 +23,8 @@ import { baseName, isCancelMessage, isCloudError, isZipFile } from './rules';
 import {
   composerBusy, composerUpload, startComposerUpload, type ComposerUpload, type Outcome, type UploadWatcher,
 } from './upload-status';
+
+const TITLE_MAX = 300;
 
 /** How long after the composer is built the route's pick dialog opens. */
 export const PICK_DELAY_MS = 50;
@@ -37,6 +41,11 @@ function tellAway(user: string, node: string) {
     if ('result' in outcome) {
       clearDraft(user, node);
       showToast(postedHeadline(outcome.attempts));
+      const bonus = outcome.result.first_post_bonus;
+      if (bonus) {
+        coinBurst(bonus, 'First post bonus!');
+        void collectEarnings(app().state).catch(() => {});
+      }
       return;
     }
     const message = errorText(outcome.error);
@@ -55,7 +64,7 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
   let attachment: Attachment | null = null;
   let releasePosted: () => void = () => {};
 
-  const title = el('input', { type: 'text', maxLength: 300, placeholder: 'Title (optional for text)', value: draft.title });
+  const title = el('input', { type: 'text', maxLength: TITLE_MAX, placeholder: 'Title (optional for text)', value: draft.title });
   const text = el('textarea', { maxLength: 5000, rows: 6, placeholder: "What's on your mind?" });
   // The feed's quick box always passes its text, empty or not: an empty one keeps the draft's.
   text.value = route.text || draft.text;
@@ -107,7 +116,8 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
 
   async function attach(file: PickedFile): Promise<Attachment> {
     remove();
-    if (title.value === '' && text.value === '') title.value = baseName(file.name);
+    // Set through .value, which the field's maxLength doesn't hold to.
+    if (title.value === '' && text.value === '') title.value = baseName(file.name).slice(0, TITLE_MAX);
     const current = new Attachment(file);
     attachment = current;
     fill(area, attachmentLine(current, remove), current.notes, current.preview);
@@ -150,9 +160,12 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
 
   async function failed(error: unknown, file: PickedFile | null): Promise<void> {
     const message = errorText(error);
-    fill(result, el(isCancelMessage(message) ? 'div.muted' : 'div.danger', message));
+    const line = el(isCancelMessage(message) ? 'div.muted' : 'div.danger', message);
+    fill(result, line);
     if (error instanceof NodeError && error.status === 403 && /phone/i.test(message)) void promptPhoneVerification(message);
-    if (file && isCloudError(message) && (await oneDriveMissing([file.id])) && !signal.aborted) result.append(oneDriveTip(signal));
+    if (!file || !isCloudError(message) || !(await oneDriveMissing([file.id]))) return;
+    // A newer post may have cleared this failure meanwhile.
+    if (!signal.aborted && line.isConnected) result.append(oneDriveTip(signal));
   }
 
   function ended(outcome: Outcome, upload: ComposerUpload): void {
@@ -168,6 +181,9 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
       exclusive.clear();
       clearDraft(user, node);
     } else {
+      // The attachment stays for another try; a file this view no longer shows (the upload began
+      // before the user left and came back) has nothing to keep it for.
+      if (file && attachment?.file.id !== file.id) forgetPicked(file.id);
       void failed(outcome.error, file);
     }
     controls();

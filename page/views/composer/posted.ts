@@ -95,7 +95,8 @@ export function showPosted(seed: Seed, attempts: number, chosen: readonly ShareT
   fill(areas.notes);
   fill(areas.buttons,
     targets.length > 0 ? shareButton(seed, targets, areas.notes) : null,
-    seed.teaser && targets.some((id) => id !== 'x') ? saveTeaserButton(seed) : null,
+    // Any chosen target but X gets the file itself, even one the node offers no link for.
+    seed.teaser && chosen.some((id) => id !== 'x') ? saveTeaserButton(seed) : null,
     el('button.btn.secondary.small', { type: 'button', onclick: () => navigate({ name: 'seed', id: seed.id, seed }) }, 'View your post'));
   if (seed.first_post_bonus) {
     coinBurst(seed.first_post_bonus, 'First post bonus!');

@@ -39,6 +39,18 @@ TEST(ReadPicked, LimitIsInclusiveAndCheckedBeforeReading) {
               bytes("12345"));
 }
 
+// A video's first frame needs only the file's start: a bigger file is not refused, only cut.
+TEST(ReadPicked, TheStartOfAFileIsItsFirstBytesWhateverItsSize) {
+    Harness h;
+    auto id = h.pick(h.dir.write("clip.mp4", "0123456789"));
+    for (auto [limit, expected] : {std::pair{4, "0123"}, {10, "0123456789"}, {64, "0123456789"}, {0, ""}}) {
+        h.platform->bytes_read = 0;
+        EXPECT_EQ(bytes_of(h.call("read_picked", {{"id", id}, {"maxBytes", limit}, {"start", true}})), bytes(expected))
+            << limit;
+        EXPECT_EQ(h.platform->bytes_read, std::string_view(expected).size()) << limit;
+    }
+}
+
 TEST(ReadPicked, TinyFilesAndZeroLimits) {
     Harness h;
     auto empty = h.pick(h.dir.write("empty", ""));

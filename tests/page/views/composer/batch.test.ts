@@ -74,6 +74,33 @@ describe('the batch page', () => {
     expect(button('Post 1 video').disabled).toBe(false);
   });
 
+  it('leaves out an online-only video that its check finds too big once downloaded, not to be retried', async () => {
+    await listed(video('f1', 'long.mp4', { online_only: true, size: 6 * 1024 * MiB }), video('f2', 'two.mp4'));
+    shell.handlers.video_info = () => null;
+    shell.handlers.upload_seed = (args) => ({ status: 201, body: seedBody(`s-${String(args.fileId)}`) });
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(line()).toBe('1 posted.'));
+    expect(statuses()[0]).toMatch(/^Over 5 GB, and QAV can't read this video's length/);
+    const [include] = centre().querySelectorAll<HTMLInputElement>('.batch-row input[type=checkbox]');
+    expect([include!.checked, include!.disabled]).toEqual([false, true]);
+    expect(shell.called('upload_seed').map((args) => args.fileId)).toEqual(['f2']);
+  });
+
+  it("makes the next video's thumbnail while one uploads, but never fetches a OneDrive video early", async () => {
+    vi.stubGlobal('VideoDecoder', class {});
+    const answer = deferred<unknown>();
+    await listed(video('f1', 'one.mp4'), video('f2', 'two.mp4'), video('f3', 'three.mp4', { online_only: true }));
+    shell.handlers.upload_seed = (args) => (args.fileId === 'f1' ? answer.promise : { status: 201, body: seedBody(`s-${String(args.fileId)}`) });
+    button('Post 3 videos').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    expect(shell.called('read_picked').map((args) => args.id)).toEqual(['f1', 'f2']);
+    answer.resolve({ status: 201, body: seedBody('s-f1') });
+    await vi.waitFor(() => expect(line()).toBe('3 posted.'));
+    expect(shell.calls.filter((c) => ['make_available', 'read_picked'].includes(c.command)).map((c) => `${c.command} ${String(c.args.id)}`))
+      .toEqual(['read_picked f1', 'read_picked f2', 'make_available f3', 'read_picked f3']);
+    vi.unstubAllGlobals();
+  });
+
   it('draws a row once a frame however often its upload reports progress', async () => {
     const answer = deferred<unknown>();
     await listed(video('f1', 'one.mp4'));
@@ -95,6 +122,7 @@ describe('the batch page', () => {
 
   it('"Cancel now" while a thumbnail is made posts nothing more and marks the rest as stopped', async () => {
     const read = deferred<ArrayBuffer>();
+    vi.stubGlobal('VideoDecoder', class {});
     await listed(video('f1', 'a.mp4', { size: MiB }), video('f2', 'b.mp4'));
     shell.handlers.read_picked = () => read.promise;
     button('Post 2 videos').click();
@@ -105,6 +133,43 @@ describe('the batch page', () => {
     expect(shell.called('upload_seed')).toEqual([]);
     expect(shell.called('cancel_upload')).toHaveLength(1);
     expect(statuses()).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
+    vi.unstubAllGlobals();
+  });
+
+  it('"Cancel now" during a OneDrive download stops it and marks the rest as stopped', async () => {
+    const fetch = deferred<unknown>();
+    await listed(video('f1', 'a.mp4', { online_only: true }), video('f2', 'b.mp4'));
+    shell.handlers.make_available = () => fetch.promise;
+    shell.handlers.cancel_upload = () => fetch.reject('Upload cancelled.');
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(statuses()[0]).toBe('Downloading from OneDrive…'));
+    button('Cancel now').click();
+    await vi.waitFor(() => expect(line()).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.'));
+    expect(statuses()).toEqual(['Upload cancelled.', 'Not posted (stopped)']);
+    expect(shell.called('cancel_upload')[0]!.uploadId).toBe(shell.called('make_available')[0]!.uploadId);
+    expect(shell.called('upload_seed')).toEqual([]);
+  });
+
+  it('stops the run when the node asks for a verified phone', async () => {
+    await listed(video('f1', 'a.mp4'), video('f2', 'b.mp4'));
+    shell.handlers.upload_seed = () => ({ status: 403, body: JSON.stringify({ detail: 'Verify your phone to post.' }) });
+    button('Post 2 videos').click();
+    await vi.waitFor(() => expect(line()).toBe('0 posted, 1 failed (stopped). Press Post again to retry the ones that failed.'));
+    expect(statuses()).toEqual(['Verify your phone to post.', 'Not posted (stopped)']);
+    expect(document.body.textContent).toContain('Verify my phone');
+    expect(shell.called('upload_seed')).toHaveLength(1);
+  });
+
+  it('says when a pick found no videos, and Clear list lets every handle go', async () => {
+    for (const [mode, toastText] of [['Add folders', 'No videos in that folder (MP4, MOV, WebM, MKV, AVI…).'], ['Add videos', 'No videos picked.']]) {
+      shell.handlers.pick_videos = () => [];
+      button(mode!).click();
+      await vi.waitFor(() => expect(toast()).toBe(toastText));
+    }
+    await listed(video('f1', 'a.mp4'), video('f2', 'b.mp4'));
+    button('Clear list').click();
+    expect(shell.called('forget_picked')).toEqual([{ id: 'f1' }, { id: 'f2' }]);
+    expect(centre().querySelectorAll('.batch-row')).toHaveLength(0);
   });
 
   it('left during a run, finishes the video under way and posts no other', async () => {

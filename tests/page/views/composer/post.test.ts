@@ -4,6 +4,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PickedFile } from '../../../../page/native/files';
 import { showRoute } from '../../../../page/shell/navigation';
+import { playerCount } from '../../../../page/ui/players';
 import '../../../../page/views/composer/index';
 import { deferred, inShellAsAnn, type FakeShell } from './fake-shell';
 
@@ -87,8 +88,9 @@ describe('the composer', () => {
     expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(false);
     expect(button('Post').disabled).toBe(true);
     showRoute({ name: 'wallet' });
-    answer.resolve({ status: 201, body: seedBody() });
+    answer.resolve({ status: 201, body: seedBody({ first_post_bonus: 5 }) });
     await vi.waitFor(() => expect(toast()).toBe('Posted!'));
+    expect(document.querySelector('.burst .amount')?.textContent).toBe('+5 QAVFirst post bonus!');
     showRoute({ name: 'post' });
     expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(true);
     expect(field('textarea').value).toBe('');
@@ -122,5 +124,70 @@ describe('the composer', () => {
     button('Post').click();
     await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
     expect(shell.called('upload_seed')[0]).toMatchObject({ fileId: 'f2', exclusive: true, teaserSeconds: 10, title: 'photo' });
+  });
+
+  it('ends a cancelled post muted, a refused one in danger colour, a phone refusal with the phone prompt', async () => {
+    const answer = deferred<unknown>();
+    shell.handlers.upload_seed = () => answer.promise;
+    shell.handlers.cancel_upload = () => answer.reject('Upload cancelled.');
+    showRoute({ name: 'post' });
+    type('textarea', 'Members only');
+    centre().querySelector<HTMLInputElement>('.exclusive input[type=checkbox]')!.click();
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    expect(shell.called('upload_seed')[0]).toMatchObject({ exclusive: true, teaserSeconds: null });
+    button('Cancel upload').click();
+    const shown = () => centre().querySelector('.result > div');
+    await vi.waitFor(() => expect([shown()?.className, shown()?.textContent]).toEqual(['muted', 'Upload cancelled.']));
+
+    for (const [status, detail] of [[400, 'Title too long.'], [403, 'Verify your phone to post.']] as const) {
+      shell.handlers.upload_seed = () => ({ status, body: JSON.stringify({ detail }) });
+      button('Post').click();
+      await vi.waitFor(() => expect([shown()?.className, shown()?.textContent]).toEqual(['danger', detail]));
+    }
+    expect(document.body.textContent).toContain('Verify my phone');
+  });
+
+  it('forgets the file of a failed upload the user left and came back to, and caps a long file name as title', async () => {
+    const answer = deferred<unknown>();
+    const name = `${'long '.repeat(80)}.mp4`;
+    shell.handlers.pick_file = () => picked('f1', name, 'video/mp4', 200 * 1024 ** 2);
+    shell.handlers.upload_seed = () => answer.promise;
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(field('input[type=text]').value).toHaveLength(300));
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    showRoute({ name: 'wallet' });
+    showRoute({ name: 'post' });
+    answer.resolve({ status: 400, body: JSON.stringify({ detail: 'No.' }) });
+    await vi.waitFor(() => expect(shell.called('forget_picked')).toEqual([{ id: 'f1' }]));
+  });
+
+  it('keeps Post off while a video over 5 GB waits for its verdict', async () => {
+    const info = deferred<unknown>();
+    shell.handlers.pick_file = () => picked('f1', 'long.mp4', 'video/mp4', 6 * 1024 ** 3);
+    shell.handlers.video_info = () => info.promise;
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(shell.called('video_info')).toHaveLength(1));
+    expect(button('Post').disabled).toBe(true);
+    info.resolve({ duration: 600, width: 1920, height: 1080 });
+    await vi.waitFor(() => expect(button('Post').disabled).toBe(false));
+  });
+
+  it('a quick Post waits for the preview player to show its first frame before it uploads', async () => {
+    shell.handlers.pick_file = () => picked('f1', 'clip.mp4', 'video/mp4');
+    shell.handlers.read_picked = () => new ArrayBuffer(2048);
+    shell.handlers.upload_seed = () => ({ status: 201, body: seedBody() });
+    showRoute({ name: 'post' });
+    button('⊕ Photo or video').click();
+    await vi.waitFor(() => expect(centre().querySelector('.attachment video')).not.toBeNull());
+    button('Post').click();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(shell.called('upload_seed')).toEqual([]);
+    centre().querySelector('.attachment video')!.dispatchEvent(new Event('loadeddata'));
+    await vi.waitFor(() => expect(centre().querySelector('.posted-head')?.textContent).toBe('Posted!'));
+    expect(playerCount()).toBe(0);
   });
 });
