@@ -61,3 +61,24 @@ export function controlsAfterFirstFrame(video: HTMLVideoElement, box: HTMLElemen
   video.addEventListener('error', attach);
   return stop;
 }
+
+/**
+ * Resolves once the video shows its first frame, fails, or `capMs` passed, whichever comes first;
+ * at once when the signal aborts (the caller checks it), with nothing left waiting.
+ */
+export function videoStarted(video: HTMLVideoElement, signal: AbortSignal, capMs: number): Promise<void> {
+  return new Promise((resolve) => {
+    if (signal.aborted) return resolve();
+    const done = () => {
+      cancelFrame();
+      clearTimeout(timer);
+      video.removeEventListener('error', done);
+      signal.removeEventListener('abort', done);
+      resolve();
+    };
+    const cancelFrame = onFirstFrame(video, done);
+    const timer = setTimeout(done, capMs);
+    video.addEventListener('error', done);
+    signal.addEventListener('abort', done);
+  });
+}

@@ -125,6 +125,8 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
       await app.execute("[...document.querySelectorAll('article.card h3')].find((h) => h.textContent.trim() === 'Test pattern').click()");
       await app.waitFor(`const video = document.querySelector('.seed-page video');
         return video?.controls && !document.querySelector('.seed-page .overlay')`, 'the seed page video with its controls');
+      // The comments, asked for once the video started, come too.
+      await app.waitFor("return document.querySelector('.seed-page .comments .comment, .seed-page .comments .none') !== null", 'the comments');
       await app.execute("document.querySelector('.seed-page video').play()");
       const onPage = await app.waitFor<number | string>(`
         const video = document.querySelector('.seed-page video');

@@ -52,10 +52,19 @@ function visible(comments: Comment[]): Comment[] {
   return comments.filter((comment) => !blocked.has(String(comment.owner).toLowerCase()));
 }
 
-/** Fills the host with the reply box and the comments; answers after the signal aborted are dropped. */
-export function renderComments(host: HTMLElement, seed: Seed, signal: AbortSignal): void {
+/**
+ * Fills the host with the reply box and the comments, asked for once `ready` settles; nothing is
+ * asked for after the signal aborted, and answers that come after it are dropped.
+ */
+export function renderComments(host: HTMLElement, seed: Seed, signal: AbortSignal, ready: Promise<void>): void {
   const list = el('div.comments', 'Loading…');
   fill(host, app().state.loggedIn ? replyBox(seed, list) : loginLine(seed), list);
+  void ready.then(() => {
+    if (!signal.aborted) loadComments(list, seed, signal);
+  });
+}
+
+function loadComments(list: HTMLElement, seed: Seed, signal: AbortSignal): void {
   app().client.comments(seed.id, 0, signal).then(
     (comments) => {
       if (signal.aborted) return;

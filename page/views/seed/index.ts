@@ -37,20 +37,12 @@ function withoutViewerDefaults(seed: Seed): Seed {
   return seed;
 }
 
-function renderSeedRoute(route: RouteOf<'seed'>, screen: HTMLDivElement, signal: AbortSignal): () => void {
-  const body = el('div.page.seed-page', 'Loading the post…');
-  fill(screen,
-    el('div.pagehead.row',
-      el('button.iconbtn.back', { type: 'button', title: 'Back', style: 'font-size: 20px', onclick: goBack }, '←'),
-      el('span.title', 'Post')),
-    body);
-  let rendering: Rendering | null = null;
-  const show = (seed: Seed) => {
-    rendering?.dispose();
-    rendering = signal.aborted ? null : renderSeed(seed, body, signal, () => show(seed));
-  };
+/**
+ * Asks the node for its copy of the seed, for this viewer, and takes it in: into the record in
+ * hand, or shown when there is none (or, failing that, why not).
+ */
+function refresh(route: RouteOf<'seed'>, body: HTMLElement, signal: AbortSignal, show: (seed: Seed) => void): void {
   const held = route.seed;
-  if (held) show(held);
   const { client, state } = app();
   const forViewer = state.loggedIn;
   client.seed(route.id, signal).then(
@@ -69,6 +61,29 @@ function renderSeedRoute(route: RouteOf<'seed'>, screen: HTMLDivElement, signal:
       fill(body, el('div.empty', text));
     },
   );
+}
+
+function renderSeedRoute(route: RouteOf<'seed'>, screen: HTMLDivElement, signal: AbortSignal): () => void {
+  const body = el('div.page.seed-page', 'Loading the post…');
+  fill(screen,
+    el('div.pagehead.row',
+      el('button.iconbtn.back', { type: 'button', title: 'Back', style: 'font-size: 20px', onclick: goBack }, '←'),
+      el('span.title', 'Post')),
+    body);
+  let rendering: Rendering | null = null;
+  const show = (seed: Seed) => {
+    rendering?.dispose();
+    rendering = signal.aborted ? null : renderSeed(seed, body, signal, () => show(seed));
+    return rendering;
+  };
+  const shown = route.seed ? show(route.seed) : null;
+  // A seed in hand is on screen already: its refresh waits until its video has started.
+  if (!shown) refresh(route, body, signal, show);
+  else {
+    void shown.started.then(() => {
+      if (!signal.aborted) refresh(route, body, signal, show);
+    });
+  }
   return () => rendering?.dispose();
 }
 

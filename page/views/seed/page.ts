@@ -8,6 +8,7 @@ import { app } from '../../state/app';
 import { avatarBadge } from '../../ui/avatar';
 import { copyText } from '../../ui/clipboard';
 import { el, fill } from '../../ui/dom';
+import { videoStarted } from '../../ui/first-frame';
 import { openExternal } from '../../ui/external';
 import { formatBytes, handleText } from '../../ui/format';
 import { showToast } from '../../ui/toast';
@@ -23,7 +24,19 @@ import { watchDwell } from './played';
 export interface Rendering {
   /** Ends this rendering: listeners, observers, the 3D view. */
   dispose(): void;
+  /**
+   * Settles once the seed's video shows its first frame, fails or had VIDEO_HEAD_START_MS; at
+   * once for a seed without a video. Requests the page can put off wait for it.
+   */
+  readonly started: Promise<void>;
 }
+
+/**
+ * How long a video's load goes first at most. The engine takes requests, answers and their
+ * rendering in turn: the page's others, sent with the video's, held its first frame back by a
+ * third, while a video that cannot start must not keep the comments away for long.
+ */
+export const VIDEO_HEAD_START_MS = 1000;
 
 function link(text: string, onclick: () => void, className = ''): HTMLElement {
   return el(`a${className}`, { href: '#', onclick: (event: Event) => { event.preventDefault(); onclick(); } }, text);
@@ -161,8 +174,11 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
       if (open && !signal.aborted) disposers.push(watchDwell(watched, seed, 2000, true));
     });
   }
-  renderComments(comments, seed, signal);
+  const video = host?.querySelector('video');
+  const started = video ? videoStarted(video, signal, VIDEO_HEAD_START_MS) : Promise.resolve();
+  renderComments(comments, seed, signal, started);
   return {
+    started,
     dispose() {
       scope.abort();
       for (const dispose of disposers.splice(0)) dispose();

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The seed page's media: an exclusive seed's file comes from its play links, only a seed the viewer
-// could open counts as a view (not a locked page, not a teaser), and players go with their rendering.
+// could open counts as a view (not a locked page, not a teaser), a video's load goes before the page's
+// other requests, and players go with their rendering.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeError } from '../../../../page/node/errors';
 import type { Seed } from '../../../../page/node/types';
@@ -132,6 +133,27 @@ describe('what counts as a view', () => {
     video.dispatchEvent(new Event('timeupdate'));
     await flush();
     expect(played).not.toHaveBeenCalled();
+  });
+});
+
+describe('a video seed in hand', () => {
+  it.each<[string, (video: HTMLVideoElement) => Promise<unknown>]>([
+    ['its first frame', async (video) => {
+      Object.defineProperty(video, 'currentTime', { value: 0.04 });
+      video.dispatchEvent(new Event('timeupdate'));
+    }],
+    ['a second without one', () => vi.advanceTimersByTimeAsync(1)],
+  ])('asks for its comments and the node\'s copy only after %s', async (_, start) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const counts = { likes: 0, views: 0, comments: 2, qav_earned: 0 };
+    const seed: Seed = { id: `v${++next}`, owner: 'bob', content_type: 'video/mp4', full: '/media/v.mp4', ...counts };
+    showRoute({ name: 'seed', id: seed.id, seed });
+    await vi.advanceTimersByTimeAsync(999);
+    const asked = () => [vi.mocked(client.comments).mock.calls.length, vi.mocked(client.seed).mock.calls.length];
+    expect(asked()).toEqual([0, 0]);
+    await start(centre().querySelector('video')!);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked()).toEqual([1, 1]);
   });
 });
 
