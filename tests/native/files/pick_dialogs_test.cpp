@@ -1,6 +1,5 @@
 // pick_file and pick_videos through a scripted dialog service.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "files/pick_dialogs.hpp"
 #include "files/support.hpp"
@@ -56,20 +55,6 @@ TEST(PickFile, AcceptsFileUrlsAndRefusesOtherUrls) {
     EXPECT_EQ(h.json("pick_file", {{"kind", "media"}})["name"], "my clip.mp4");
     EXPECT_EQ(h.failure("pick_file", {{"kind", "media"}}), "this file can't be opened here");
     EXPECT_EQ(h.failure("pick_file", {{"kind", "media"}}), "this file can't be opened here");
-}
-
-// A pipe or a device would block or never end whoever reads it later: it never gets a handle.
-TEST(PickFile, RefusesPipesDevicesAndFoldersWithoutUsingAHandle) {
-    Harness h;
-    auto fifo = h.dir.path() / "clip.mp4";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    h.dialogs.answers = {shell::Paths{fifo}, shell::Paths{"/dev/zero"}, shell::Paths{h.dir.path()},
-                         shell::Paths{h.dir.write("real.mp4", "x")}};
-    const std::string refusal = "this is not an ordinary file (it may be a folder, a device or a pipe), so it can't be used here";
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(h.failure("pick_file", {{"kind", "media"}}), refusal);
-    EXPECT_EQ(h.json("pick_file", {{"kind", "media"}})["id"], "f0");
-    h.dialogs.answers = {shell::Paths{fifo}};
-    EXPECT_EQ(h.failure("pick_videos", {{"mode", "files"}}), refusal);
 }
 
 TEST(PickVideos, FilesKeepTheDialogsOrderAndOnlyVideos) {

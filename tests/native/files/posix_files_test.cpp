@@ -1,0 +1,49 @@
+// Pipes and devices, which POSIX lets a path name: picked or swapped in later, none is ever read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+
+#include "files/support.hpp"
+
+namespace qav::test {
+namespace {
+
+// A pipe or a device would block or never end whoever reads it later: it never gets a handle.
+TEST(PickFile, RefusesPipesDevicesAndFoldersWithoutUsingAHandle) {
+    Harness h;
+    auto fifo = h.dir.path() / "clip.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    h.dialogs.answers = {shell::Paths{fifo}, shell::Paths{"/dev/zero"}, shell::Paths{h.dir.path()},
+                         shell::Paths{h.dir.write("real.mp4", "x")}};
+    const std::string refusal = "this is not an ordinary file (it may be a folder, a device or a pipe), so it can't be used here";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h.failure("pick_file", {{"kind", "media"}}), refusal);
+    EXPECT_EQ(h.json("pick_file", {{"kind", "media"}})["id"], "f0");
+    h.dialogs.answers = {shell::Paths{fifo}};
+    EXPECT_EQ(h.failure("pick_videos", {{"mode", "files"}}), refusal);
+}
+
+// A file swapped for a pipe after it was picked: opening the pipe must not wait for a writer, which
+// would freeze the window that runs video_info.
+TEST(VideoInfoCommand, APipeInPlaceOfThePickedFileNeitherBlocksNorIsRead) {
+    Harness h;
+    auto path = h.dir.write("clip.mp4", "a video");
+    auto id = h.pick(path);
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto answers = std::async(std::launch::async, [&] {
+        return std::pair{h.json("video_info", {{"id", id}}), h.failure("read_picked", {{"id", id}, {"maxBytes", 1000}})};
+    });
+    if (answers.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        std::ofstream unblock(path);  // a writer lets the blocked open return so the test can end
+        FAIL() << "opening the pipe blocked";
+    }
+    auto [info, failure] = answers.get();
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(failure, "this is not an ordinary file (it may be a folder, a device or a pipe), so it can't be used here");
+}
+
+}  // namespace
+}  // namespace qav::test
