@@ -4,21 +4,28 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "files/picked.hpp"
+#include "shell/reply.hpp"
 #include "shell/runtime.hpp"
 #include "shell/task.hpp"
 
 namespace qav::files {
 
-// The file's bytes, in shared memory so a large reply reaches the page without another copy. A
-// file over max_bytes is refused before any byte is read; one that grows past the limit while it is
-// read is refused after at most max_bytes + 1 bytes. The open and the read run on the blocking pool.
-shell::Task<std::expected<shell::SharedBytes, std::string>>
+// Bytes read from a file: in a memory file where the system offers one (a large reply then reaches
+// the page without another copy), otherwise in the heap.
+using ReadBytes = std::variant<shell::SharedBytes, shell::Bytes>;
+std::uint64_t size_of(const ReadBytes& bytes);
+
+// The file's bytes. A file over max_bytes is refused before any byte is read; one that grows past
+// the limit while it is read is refused after at most max_bytes + 1 bytes. The open and the read run
+// on the blocking pool.
+shell::Task<std::expected<ReadBytes, std::string>>
 read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes);
 
 // Reads from the file's current position to its end, but never more than max_bytes + 1 bytes in
 // all.
-std::expected<shell::SharedBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes);
+std::expected<ReadBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes);
 
 }  // namespace qav::files
