@@ -32,11 +32,7 @@ protected:
     }
 
     // The names in the downloads folder: a failure must leave nothing there that was not before.
-    std::set<std::string> left() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(downloads)) names.insert(entry.path().filename());
-        return names;
-    }
+    std::set<std::string> left() const { return names_in(downloads); }
 
     Harness h;
     MediaServer server;

@@ -1,8 +1,10 @@
-// Pipes and devices, which POSIX lets a path name: picked or swapped in later, none is ever read.
+// What only POSIX systems have: pipes and devices, which a path can name (picked or swapped in
+// later, none is ever read); file modes; and the file size limit, which cuts a write short.
 #include <gtest/gtest.h>
-
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <future>
 
@@ -43,6 +45,34 @@ TEST(VideoInfoCommand, APipeInPlaceOfThePickedFileNeitherBlocksNorIsRead) {
     auto [info, failure] = answers.get();
     EXPECT_EQ(info, nullptr);
     EXPECT_EQ(failure, "this is not an ordinary file (it may be a folder, a device or a pipe), so it can't be used here");
+}
+
+TEST(SaveTextOnPosix, ReplacingKeepsTheModeAndAFailedWriteKeepsTheOldFile) {
+    Harness h;
+    fs::path destination = h.dir.write("Documents/backup.json", "the old backup");
+    auto save = [&](const std::string& contents) {
+        h.dialogs.push_save(destination);
+        return h.call("save_text", {{"defaultName", "wallet backup.json"}, {"contents", contents}});
+    };
+    fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(save("the new backup"));
+    EXPECT_EQ(read_file(destination), "the new backup");
+    EXPECT_EQ(fs::status(destination).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // A write that fails part-way (here: over the process's file size limit) leaves the old file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto failed = save("a backup too big to write");
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "File too large (os error 27)");
+    EXPECT_EQ(read_file(destination), "the new backup");
+    auto left = std::distance(fs::directory_iterator(destination.parent_path()), fs::directory_iterator());
+    EXPECT_EQ(left, 1);  // no temporary file stays behind
 }
 
 }  // namespace
