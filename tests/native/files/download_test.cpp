@@ -148,8 +148,10 @@ TEST_F(DownloadFile, TwoDownloadsToOneDestinationNeverMixTheirBytes) {
         });
     };
     auto a = start('a'), b = start('b');
-    ASSERT_TRUE(a.get());
-    ASSERT_TRUE(b.get());
+    for (auto* download : {&a, &b}) {
+        auto reply = download->get();
+        ASSERT_TRUE(reply) << reply.error();
+    }
     std::string saved = read_file(destination);
     ASSERT_EQ(saved.size(), size);
     EXPECT_TRUE(saved == std::string(size, 'a') || saved == std::string(size, 'b'));
