@@ -266,13 +266,17 @@ TEST(UploadSeed, CancellingALargeUploadStopsReadingWithinOneChunk) {
     auto args = upload_args(node.url());
     args["uploadId"] = "big-1";
     args["fileId"] = h.pick(h.dir.sparse("large.mp4", 512ull << 20));
+    // Cancelled from the progress of the second read or so (how much curl asks for at a time
+    // differs by system): not one more byte is read after it.
+    std::uint64_t cancelled_at = 0;
     h.sink->on_message = [&](const nlohmann::json& m) {
-        if (m["sent"] == 2 * 262144) {
+        if (cancelled_at == 0 && m["sent"] >= 2 * 262144) {
+            cancelled_at = m["sent"];
             EXPECT_EQ(h.json("cancel_upload", {{"uploadId", "big-1"}}), nullptr);
         }
     };
     EXPECT_EQ(h.failure("upload_seed", args), "Upload cancelled.");
-    EXPECT_EQ(h.platform->bytes_read, 2u * 262144);
+    EXPECT_EQ(h.platform->bytes_read, cancelled_at);
     EXPECT_FALSE(h.picked->uploads.contains("big-1"));
     EXPECT_EQ(h.json("cancel_upload", {{"uploadId", "big-1"}}), nullptr);
 }
