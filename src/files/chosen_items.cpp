@@ -36,7 +36,12 @@ std::optional<std::filesystem::path> from_file_url(const std::string& url) {
     if (rest.find_first_of("?#") != std::string::npos) return std::nullopt;
     auto decoded = shell::percent_decode(rest);
     if (!decoded) return std::nullopt;
-    return platform::text_path(*decoded);
+    // "file:///C:/x" names C:/x where a drive letter makes a path absolute; elsewhere "/C:/x" is
+    // a folder named "C:" at the root.
+    auto path = platform::text_path(*decoded);
+    auto without_slash = platform::text_path(decoded->substr(1));
+    bool drive = decoded->size() >= 3 && std::isalpha(static_cast<unsigned char>((*decoded)[1])) && (*decoded)[2] == ':';
+    return drive && without_slash.is_absolute() ? without_slash : path;
 }
 
 }  // namespace

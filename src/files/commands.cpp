@@ -56,7 +56,7 @@ shell::Task<shell::Reply> read_picked_command(shell::Args args, shell::Context& 
     auto part = start.value_or(false) ? ReadPart::start : ReadPart::whole;
     auto bytes = co_await read_picked(picked_of(ctx), ctx.runtime, std::move(id), max_bytes, part);
     if (!bytes) co_return fail(bytes.error());
-    co_return shell::Payload(std::move(*bytes));
+    co_return std::visit([](auto& b) { return shell::Payload(std::move(b)); }, *bytes);
 }
 
 shell::Reply video_info_command(const shell::Args& args, shell::Context& ctx) {

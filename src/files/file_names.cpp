@@ -1,9 +1,9 @@
 #include "files/file_names.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include <optional>
 
-#include <cstdint>
+#include "files/alphanumeric.hpp"
+#include "platform/utf8.hpp"
 
 namespace qav::files {
 namespace {
@@ -12,35 +12,31 @@ constexpr std::size_t download_chars = 120;
 constexpr std::size_t teaser_chars = 60;
 constexpr std::size_t teaser_id_chars = 40;
 
-// Letters and digits as Unicode counts them: the Alphabetic property, or a number of any kind.
-bool is_alphanumeric(UChar32 c) {
-    if (c < 0) return false;  // not valid UTF-8
-    if (u_isUAlphabetic(c)) return true;
-    auto type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
+// An invalid UTF-8 sequence (no code point) is never kept.
+using Char = std::optional<char32_t>;
+
+bool is_letter_or_digit(Char c) { return c && is_alphanumeric(*c); }
 
 // Keeps the characters keep() accepts and replaces every other by "_", over the first max_chars
 // characters.
 template <class Keep>
 std::string replace_others(std::string_view text, std::size_t max_chars, Keep keep) {
     std::string out;
-    std::int32_t at = 0, length = static_cast<std::int32_t>(text.size());
-    for (std::size_t chars = 0; at < length && chars < max_chars; ++chars) {
-        std::int32_t start = at;
-        UChar32 c;
-        U8_NEXT(text.data(), at, length, c);
-        if (keep(c)) out.append(text.substr(start, at - start));
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < text.size() && chars < max_chars; ++chars) {
+        auto [c, length] = platform::utf8_step(text, at);
+        if (keep(c)) out.append(text.substr(at, length));
         else out += '_';
+        at += length;
     }
     return out;
 }
 
-bool keep_in_download(UChar32 c) {
-    return is_alphanumeric(c) || c == ' ' || c == '-' || c == '_' || c == '.' || c == '(' || c == ')';
+bool keep_in_download(Char c) {
+    return is_letter_or_digit(c) || c == U' ' || c == U'-' || c == U'_' || c == U'.' || c == U'(' || c == U')';
 }
 
-bool keep_in_teaser(UChar32 c) { return is_alphanumeric(c) || c == ' ' || c == '-' || c == '_'; }
+bool keep_in_teaser(Char c) { return is_letter_or_digit(c) || c == U' ' || c == U'-' || c == U'_'; }
 
 // Only spaces can be white space here: every other kept character is a letter, digit or sign.
 std::string_view trim_spaces(std::string_view text) {

@@ -10,12 +10,32 @@ namespace {
 
 // One copy call moves at most this much, so a huge limit never turns into an oversized request.
 constexpr std::uint64_t largest_step = 1 << 30;
+// The heap grows by at most this much per read, so a large limit never reserves its whole size.
+constexpr std::uint64_t heap_step = 1 << 20;
+
+std::expected<shell::Bytes, platform::OsError> read_to_heap(platform::ReadFile& file, std::uint64_t limit) {
+    shell::Bytes out;
+    while (out.size() < limit) {
+        std::size_t at = out.size(), step = static_cast<std::size_t>(std::min<std::uint64_t>(limit - at, heap_step));
+        out.resize(at + step);
+        auto n = file.read(std::span(out).subspan(at, step));
+        out.resize(at + n.value_or(0));
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+    }
+    return out;
+}
 
 }  // namespace
 
-std::expected<shell::SharedBytes, platform::OsError> read_up_to(platform::ReadFile& file, std::uint64_t limit) {
+std::uint64_t size_of(const ReadBytes& bytes) {
+    return std::visit([](const auto& b) -> std::uint64_t { return b.size(); }, bytes);
+}
+
+std::expected<ReadBytes, platform::OsError> read_up_to(platform::ReadFile& file, std::uint64_t limit) {
     auto bytes = shell::SharedBytes::create();
-    if (!bytes) return std::unexpected(platform::os_error(bytes.error().value()));
+    // No memory file here (the system has none for this, or none is left): the heap serves.
+    if (!bytes) return read_to_heap(file, limit);
     while (bytes->size() < limit) {
         auto n = file.read_into(*bytes, static_cast<std::size_t>(std::min(limit - bytes->size(), largest_step)));
         if (!n) return std::unexpected(n.error());
@@ -24,12 +44,12 @@ std::expected<shell::SharedBytes, platform::OsError> read_up_to(platform::ReadFi
     return std::move(*bytes);
 }
 
-std::expected<shell::SharedBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes) {
+std::expected<ReadBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes) {
     // max_bytes + 1 without wrapping around at the top of the range.
     return read_up_to(file, max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1);
 }
 
-shell::Task<std::expected<shell::SharedBytes, std::string>>
+shell::Task<std::expected<ReadBytes, std::string>>
 read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes, ReadPart part) {
     auto entry = lookup_picked(picked, id);
     if (!entry) co_return std::unexpected(entry.error());
@@ -47,7 +67,7 @@ read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64
     // Read errors carry only the system's text: the open already succeeded, so the cloud advice
     // would point at the wrong cause.
     if (!read) co_return std::unexpected(read.error().text());
-    if (read->size() > max_bytes) co_return std::unexpected("file is over the " + std::to_string(max_bytes) + " limit");
+    if (size_of(*read) > max_bytes) co_return std::unexpected("file is over the " + std::to_string(max_bytes) + " limit");
     co_return std::move(*read);
 }
 

@@ -10,7 +10,7 @@ std::expected<std::size_t, OsError> ReadFile::read_into(shell::SharedBytes& out,
     auto n = read(std::span(chunk).first(std::min(max, chunk.size())));
     if (!n || *n == 0) return n;
     if (auto appended = out.append(std::span(chunk).first(*n)); !appended)
-        return std::unexpected(os_error(appended.error().value()));
+        return std::unexpected(os_error(appended.error()));
     return *n;
 }
 

@@ -63,6 +63,16 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+Utf8Step utf8_step(std::string_view bytes, std::size_t at) {
+    int n = sequence_at(bytes, at);
+    if (n < 0) return {std::nullopt, static_cast<std::size_t>(-n)};
+    auto byte = [&](int k) { return static_cast<unsigned char>(bytes[at + k]); };
+    static constexpr unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = byte(0) & lead_bits[n];
+    for (int k = 1; k < n; ++k) c = (c << 6) | (byte(k) & 0x3F);
+    return {c, static_cast<std::size_t>(n)};
+}
+
 std::string latin1_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

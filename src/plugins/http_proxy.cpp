@@ -1,10 +1,9 @@
 #include "plugins/http_proxy.hpp"
 
-#include <glib.h>
-
 #include <map>
 #include <mutex>
 
+#include "plugins/base64.hpp"
 #include "plugins/http_transfer.hpp"
 #include "shell/command_kit.hpp"
 #include "shell/grant.hpp"
@@ -15,14 +14,6 @@ namespace qav::plugins {
 namespace {
 
 using namespace shell::kit;
-
-std::string decode_base64(const std::string& text) {
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(text.c_str(), &length);
-    std::string out(reinterpret_cast<char*>(bytes), length);
-    g_free(bytes);
-    return out;
-}
 
 Json pairs_to_json(const std::vector<std::pair<std::string, std::string>>& pairs) {
     Json out = Json::array();
@@ -52,8 +43,13 @@ private:
         auto& [method, url, body, body_base64] = *parsed;
         if (!ctx.grant.allows_url("http", url)) co_return fail("url not allowed on the configured scope: " + url);
         HttpRequestSpec spec{method, url, {}, {}, body.has_value() || body_base64.has_value()};
-        if (body) spec.body = std::move(*body);
-        else if (body_base64) spec.body = decode_base64(*body_base64);
+        if (body) {
+            spec.body = std::move(*body);
+        } else if (body_base64) {
+            auto decoded = decode_base64(*body_base64);
+            if (!decoded) co_return fail("the request body is not valid base64");
+            spec.body = std::move(*decoded);
+        }
         for (const Json& pair : args.object().value("headers", Json::array())) {
             if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
                 spec.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());

@@ -12,6 +12,8 @@ namespace qav::platform {
 namespace {
 
 constexpr int create_attempts = 100;
+constexpr int replace_attempts = 10;
+constexpr DWORD replace_pause_ms = 20;
 // Room for ".{16 hex}.part" within the 255 UTF-16 units a name may have.
 constexpr std::size_t max_stem_units = 200;
 
@@ -100,8 +102,17 @@ std::expected<void, OsError> NewFile::sync_and_close() {
 }
 
 std::expected<void, OsError> NewFile::replace(const std::filesystem::path& target) {
-    if (!::MoveFileExW(native_->path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return std::unexpected(last_error());
+    // A target that another replace is putting in place at this moment, or that a scanner or indexer
+    // holds open for a moment, is refused with "access denied" or a sharing violation: the replace
+    // is tried again for a short while before that is reported.
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(native_->path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            break;
+        DWORD error = ::GetLastError();
+        bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || attempt == replace_attempts) return std::unexpected(os_error(static_cast<int>(error)));
+        ::Sleep(replace_pause_ms);
+    }
     native_->owned = false;
     return {};
 }

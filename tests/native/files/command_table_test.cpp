@@ -40,7 +40,8 @@ TEST(CommandTable, TwoReadsOfOneHandleRunTogether) {
     for (auto* reply : {&first, &second}) {
         auto r = reply->get();
         ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(std::get<shell::SharedBytes>(*r).size(), data.size());
+        ASSERT_FALSE(std::holds_alternative<shell::Json>(*r));  // bytes, in a memory file or the heap
+        EXPECT_EQ(std::visit([](const auto& b) -> std::uint64_t { return b.size(); }, *r), data.size());
     }
 }
 

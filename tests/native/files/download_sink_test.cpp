@@ -20,7 +20,8 @@ TEST(DownloadSink, AFailedRenameKeepsTheCompleteTemporaryFile) {
 
     auto committed = sink.commit();
     ASSERT_FALSE(committed);
-    EXPECT_EQ(committed.error(), "Is a directory (os error 21)");
+    // The system's own refusal ("Is a directory" on Linux, "Access is denied." on Windows).
+    EXPECT_NE(committed.error().find("(os error "), std::string::npos) << committed.error();
     EXPECT_EQ(read_file(*temporary), body);
     EXPECT_TRUE(fs::is_directory(destination / "inside"));
 }

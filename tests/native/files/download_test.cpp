@@ -32,11 +32,7 @@ protected:
     }
 
     // The names in the downloads folder: a failure must leave nothing there that was not before.
-    std::set<std::string> left() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(downloads)) names.insert(entry.path().filename());
-        return names;
-    }
+    std::set<std::string> left() const { return names_in(downloads); }
 
     Harness h;
     MediaServer server;
@@ -152,8 +148,10 @@ TEST_F(DownloadFile, TwoDownloadsToOneDestinationNeverMixTheirBytes) {
         });
     };
     auto a = start('a'), b = start('b');
-    ASSERT_TRUE(a.get());
-    ASSERT_TRUE(b.get());
+    for (auto* download : {&a, &b}) {
+        auto reply = download->get();
+        ASSERT_TRUE(reply) << reply.error();
+    }
     std::string saved = read_file(destination);
     ASSERT_EQ(saved.size(), size);
     EXPECT_TRUE(saved == std::string(size, 'a') || saved == std::string(size, 'b'));

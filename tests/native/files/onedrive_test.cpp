@@ -142,8 +142,7 @@ TEST(MakeAvailable, FailuresCarryTheRightText) {
     EXPECT_TRUE(s.h.failure("make_available", make_available_args(s.cloud_id)).starts_with("OneDrive (or your"));
     EXPECT_FALSE(s.h.picked->uploads.contains("u1"));
     fs::remove(s.cloud);
-    EXPECT_EQ(s.h.failure("make_available", make_available_args(s.cloud_id)),
-              "No such file or directory (os error 2)");
+    EXPECT_EQ(s.h.failure("make_available", make_available_args(s.cloud_id)), missing_file_text(s.cloud));
 }
 
 TEST(MakeAvailable, CancelUploadStopsTheDownloadWithinOneChunk) {

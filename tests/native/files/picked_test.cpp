@@ -9,6 +9,7 @@
 #include "files/picked.hpp"
 #include "files/support.hpp"
 #include "platform/cloud.hpp"
+#include "platform/text.hpp"
 
 namespace qav::test {
 namespace {
@@ -101,7 +102,7 @@ TEST(PickedRegistry, AFailedRegistrationUsesNoHandle) {
     Harness h;
     auto missing = files::register_picked(*h.picked, h.dir.path() / "gone.mp4");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(), missing_file_text(h.dir.path() / "gone.mp4"));
     EXPECT_EQ(h.pick(h.dir.write("a.txt", "")), "f0");
 }
 
@@ -141,11 +142,11 @@ TEST(PickedRegistry, AFileDeletedAfterPickingFailsWithTheSystemsText) {
     auto file = h.dir.write("a.txt", "x");
     auto id = h.pick(file);
     std::filesystem::remove(file);
-    EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 10}}), "No such file or directory (os error 2)");
+    EXPECT_EQ(h.failure("read_picked", {{"id", id}, {"maxBytes", 10}}), missing_file_text(file));
 }
 
 TEST(PickedRegistry, NamesAreLossyUtf8AndAPathWithoutANameIsUploadBin) {
-    EXPECT_EQ(files::picked_name("/videos/caf\xE9.mp4"), "caf\xEF\xBF\xBD.mp4");
+    EXPECT_EQ(files::picked_name(platform::text_path("/videos/caf\xE9.mp4")), "caf\xEF\xBF\xBD.mp4");
     EXPECT_EQ(files::picked_name("/"), "upload.bin");
     EXPECT_EQ(files::picked_name("/videos/.."), "upload.bin");
 }

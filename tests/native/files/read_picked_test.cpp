@@ -12,18 +12,29 @@
 namespace qav::test {
 namespace {
 
+shell::Bytes copy_of(const shell::SharedBytes& shared) {
+    auto bytes = shared.copy();
+    if (!bytes) ADD_FAILURE() << bytes.error().message();
+    return bytes.value_or(shell::Bytes{});
+}
+
+// Raw bytes in a memory file or in the heap, whichever the system offers.
+shell::Bytes contents(const files::ReadBytes& read) {
+    if (auto* heap = std::get_if<shell::Bytes>(&read)) return *heap;
+    return copy_of(std::get<shell::SharedBytes>(read));
+}
+
 shell::Bytes bytes_of(const shell::Reply& reply) {
     if (!reply) {
         ADD_FAILURE() << reply.error();
         return {};
     }
-    if (!std::holds_alternative<shell::SharedBytes>(*reply)) {
-        ADD_FAILURE() << "not a byte reply in shared memory";
+    if (std::holds_alternative<shell::Json>(*reply)) {
+        ADD_FAILURE() << "not a byte reply";
         return {};
     }
-    auto bytes = std::get<shell::SharedBytes>(*reply).copy();
-    if (!bytes) ADD_FAILURE() << bytes.error().message();
-    return bytes.value_or(shell::Bytes{});
+    if (auto* heap = std::get_if<shell::Bytes>(&*reply)) return *heap;
+    return copy_of(std::get<shell::SharedBytes>(*reply));
 }
 
 shell::Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -94,7 +105,7 @@ TEST(ReadBounded, SystemFilesAreReadWholeOrToOneByteOverTheLimit) {
         }
         auto bytes = files::read_bounded(**file, max);
         EXPECT_TRUE(bytes) << bytes.error().text();
-        return bytes ? bytes->copy().value_or(shell::Bytes{}) : shell::Bytes{};
+        return bytes ? contents(*bytes) : shell::Bytes{};
     };
     const shell::Bytes all(data.begin(), data.end());
     EXPECT_EQ(read(0, data.size()), all);

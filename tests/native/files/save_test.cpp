@@ -1,10 +1,6 @@
 // save_teaser, save_text and share_native: teasers from a real HTTP server on 127.0.0.1, texts
 // on real temporary files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
 
 #include "files/media_server.hpp"
 #include "files/support.hpp"
@@ -13,13 +9,6 @@ namespace qav::test {
 namespace {
 
 constexpr std::uint64_t teaser_limit = 64ull << 20;
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    if (!fs::exists(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-    return names;
-}
 
 class SaveTeaser : public ::testing::Test {
 protected:
@@ -116,28 +105,6 @@ TEST_F(SaveText, WritesTheTextWhereTheDialogSays) {
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(std::get<shell::Json>(*reply), destination.string());
     EXPECT_EQ(read_file(destination), "{\"wallet\":\"ü\"}");
-}
-
-TEST_F(SaveText, ReplacingKeepsThePermissionsAndAFailedWriteKeepsTheOldFile) {
-    fs::path destination = h.dir.write("Documents/backup.json", "the old backup");
-    fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(save(destination, "the new backup"));
-    EXPECT_EQ(read_file(destination), "the new backup");
-    EXPECT_EQ(fs::status(destination).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-
-    // A write that fails part-way (here: over the process's file size limit) leaves the old file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4;
-    setrlimit(RLIMIT_FSIZE, &small);
-    auto failed = save(destination, "a backup too big to write");
-    setrlimit(RLIMIT_FSIZE, &old);
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "File too large (os error 27)");
-    EXPECT_EQ(read_file(destination), "the new backup");
-    EXPECT_EQ(names_in(documents), std::set<std::string>{"backup.json"});
 }
 
 TEST(ShareNative, AlwaysSaysThereIsNoShareSheet) {

@@ -1,8 +1,5 @@
 #include "files/support.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -14,6 +11,7 @@
 
 #include "files/download_state.hpp"
 #include "lib/commands.hpp"
+#include "platform/text.hpp"
 #include "shell/args.hpp"
 
 namespace qav::test {
@@ -29,14 +27,14 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-fs::path TempDir::write(const fs::path& name, std::string_view contents) const {
-    fs::path file = path_ / name;
+fs::path TempDir::write(std::string_view name, std::string_view contents) const {
+    fs::path file = path_ / platform::text_path(name);
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
     return file;
 }
 
-fs::path TempDir::sparse(const fs::path& name, std::uint64_t size) const {
+fs::path TempDir::sparse(std::string_view name, std::uint64_t size) const {
     fs::path file = write(name, "");
     fs::resize_file(file, size);
     return file;
@@ -45,6 +43,18 @@ fs::path TempDir::sparse(const fs::path& name, std::uint64_t size) const {
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(platform::path_text(entry.path().filename()));
+    return names;
+}
+
+std::string missing_file_text(const fs::path& path) {
+    auto opened = platform::system_services()->open_read(path);
+    return opened ? "(" + platform::path_text(path) + " exists)" : opened.error().text();
 }
 
 namespace {

@@ -31,9 +31,10 @@ public:
     TempDir();
     ~TempDir();
     const fs::path& path() const { return path_; }
-    fs::path write(const fs::path& name, std::string_view contents) const;
+    // Names are UTF-8 ("a/b.txt"), whatever the system's own encoding of file names.
+    fs::path write(std::string_view name, std::string_view contents) const;
     // A sparse file of the given size: no disk space, reads as zeros.
-    fs::path sparse(const fs::path& name, std::uint64_t size) const;
+    fs::path sparse(std::string_view name, std::uint64_t size) const;
 
 private:
     fs::path path_;
@@ -41,6 +42,13 @@ private:
 
 // The whole file as bytes; empty when it cannot be read.
 std::string read_file(const fs::path& path);
+
+// The names of what a folder holds, as UTF-8; empty when the folder does not exist.
+std::set<std::string> names_in(const fs::path& folder);
+
+// The system's own text for opening a path that names nothing, as the file commands pass it on
+// ("No such file or directory (os error 2)" on Linux).
+std::string missing_file_text(const fs::path& path);
 
 // The real services, with whatever the test sets on top.
 class FakePlatform : public platform::Services {

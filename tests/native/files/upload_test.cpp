@@ -7,6 +7,7 @@
 
 #include "files/support.hpp"
 #include "files/upload_limits.hpp"
+#include "platform/text.hpp"
 
 namespace qav::test {
 namespace {
@@ -187,12 +188,22 @@ TEST(UploadSeed, StreamsAPickedFileInChunksWithProgress) {
     EXPECT_EQ(r.names(), (std::vector<std::string>{"title", "description", "tags", "file"}));
     EXPECT_EQ(r.parts.back(), (Part{"file", "Holiday.MP4", "video/mp4", data}));
     EXPECT_EQ(r.header("Content-Length"), std::to_string(form_length(b, r.parts)));
+    // One message per read of at most 256 KiB (how much of that curl asks for differs by system),
+    // then the total once more when the node has answered.
     std::vector<std::uint64_t> sent;
     for (const auto& m : h.sink->messages()) {
         EXPECT_EQ(m["total"], data.size());
         sent.push_back(m["sent"]);
     }
-    EXPECT_EQ(sent, (std::vector<std::uint64_t>{0, 262144, 524288, 614400, 614400}));
+    ASSERT_GE(sent.size(), 5u);
+    EXPECT_EQ(sent.front(), 0u);
+    EXPECT_EQ(sent[1], 262144u);
+    EXPECT_EQ(sent[sent.size() - 2], data.size());
+    EXPECT_EQ(sent.back(), data.size());
+    for (std::size_t i = 1; i + 1 < sent.size(); ++i) {
+        EXPECT_GT(sent[i], sent[i - 1]);
+        EXPECT_LE(sent[i] - sent[i - 1], 262144u);
+    }
 }
 
 TEST(UploadSeed, FileNamesAreCleanedBeforeTheyAreQuoted) {
@@ -209,7 +220,10 @@ TEST(UploadSeed, FileNamesAreCleanedBeforeTheyAreQuoted) {
         Harness h;
         RecordingNode node;
         auto args = upload_args(node.url());
-        args["fileId"] = h.pick(h.dir.write(c.on_disk, "data"));
+        auto path = h.dir.write(c.on_disk, "data");
+        // Windows keeps neither quotes nor backslashes in names: only what the system can hold.
+        if (!fs::exists(path) || platform::path_text(path.filename()) != c.on_disk) continue;
+        args["fileId"] = h.pick(path);
         h.json("upload_seed", args);
         const auto r = node.received().at(0);
         EXPECT_EQ(r.parts.back().file_name, c.sent) << c.on_disk;
@@ -252,13 +266,17 @@ TEST(UploadSeed, CancellingALargeUploadStopsReadingWithinOneChunk) {
     auto args = upload_args(node.url());
     args["uploadId"] = "big-1";
     args["fileId"] = h.pick(h.dir.sparse("large.mp4", 512ull << 20));
+    // Cancelled from the progress of the second read or so (how much curl asks for at a time
+    // differs by system): not one more byte is read after it.
+    std::uint64_t cancelled_at = 0;
     h.sink->on_message = [&](const nlohmann::json& m) {
-        if (m["sent"] == 2 * 262144) {
+        if (cancelled_at == 0 && m["sent"] >= 2 * 262144) {
+            cancelled_at = m["sent"];
             EXPECT_EQ(h.json("cancel_upload", {{"uploadId", "big-1"}}), nullptr);
         }
     };
     EXPECT_EQ(h.failure("upload_seed", args), "Upload cancelled.");
-    EXPECT_EQ(h.platform->bytes_read, 2u * 262144);
+    EXPECT_EQ(h.platform->bytes_read, cancelled_at);
     EXPECT_FALSE(h.picked->uploads.contains("big-1"));
     EXPECT_EQ(h.json("cancel_upload", {{"uploadId", "big-1"}}), nullptr);
 }

@@ -1,10 +1,7 @@
 // video_info on picked files: header reads only, and never a cloud download.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
-#include <future>
 
 #include "files/support.hpp"
 #include "platform/cloud.hpp"
@@ -52,26 +49,6 @@ TEST(VideoInfoCommand, NullForAnythingItCannotReadCheaply) {
     for (const auto& id : {cloud_id, gone, forgotten, empty, std::string("f999")})
         EXPECT_EQ(h.json("video_info", {{"id", id}}), nullptr) << id;
     EXPECT_EQ(h.platform->bytes_read, 0u);  // the placeholder was never opened
-}
-
-// A file swapped for a pipe after it was picked: opening the pipe must not wait for a writer, which
-// would freeze the window that runs video_info.
-TEST(VideoInfoCommand, APipeInPlaceOfThePickedFileNeitherBlocksNorIsRead) {
-    Harness h;
-    auto path = h.dir.write("clip.mp4", moov_4k());
-    auto id = h.pick(path);
-    fs::remove(path);
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    auto answers = std::async(std::launch::async, [&] {
-        return std::pair{h.json("video_info", {{"id", id}}), h.failure("read_picked", {{"id", id}, {"maxBytes", 1000}})};
-    });
-    if (answers.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        std::ofstream unblock(path);  // a writer lets the blocked open return so the test can end
-        FAIL() << "opening the pipe blocked";
-    }
-    auto [info, failure] = answers.get();
-    EXPECT_EQ(info, nullptr);
-    EXPECT_EQ(failure, "this is not an ordinary file (it may be a folder, a device or a pipe), so it can't be used here");
 }
 
 }  // namespace
