@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <variant>
 
 #include "bench_page.hpp"
 #include "files/read_picked.hpp"
@@ -54,7 +55,7 @@ shell::Task<shell::Reply> read_file(shell::Args args, shell::Context& ctx) {
     last_read_ms = ms_since(start);
     picked.files.erase(file->id);
     if (!bytes) co_return shell::fail(bytes.error());
-    co_return shell::Payload(std::move(*bytes));
+    co_return std::visit([](auto& b) { return shell::Payload(std::move(b)); }, *bytes);
 }
 
 }  // namespace

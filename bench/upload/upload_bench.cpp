@@ -128,7 +128,7 @@ int read_picked(const char* path) {
     // Only the size comes back here: the reply's memory file is what read_picked hands the page.
     auto size_read = [&]() -> qav::shell::Task<std::size_t> {
         auto bytes = co_await qav::files::read_picked(picked, runtime, id, 31'457'280);
-        co_return bytes ? bytes->size() : 0;
+        co_return bytes ? qav::files::size_of(*bytes) : 0;
     };
     for (int i = 0; i < rounds; ++i) got = wait(runtime, size_read());
     double ours = seconds_since(start) / rounds;
