@@ -68,7 +68,7 @@ std::expected<void, std::string> start_onedrive(platform::Services& services) {
     for (const auto& candidate : onedrive_candidates()) {
         auto base = services.env(candidate.variable);
         if (!base) continue;
-        std::filesystem::path program(*base);
+        auto program = platform::text_path(*base);  // UTF-8, not the code page
         for (auto part : candidate.below) program /= part;
         auto meta = services.metadata(program);
         if (!meta || !meta->regular) continue;

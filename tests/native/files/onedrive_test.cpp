@@ -6,6 +6,7 @@
 #include "files/onedrive.hpp"
 #include "files/support.hpp"
 #include "platform/cloud.hpp"
+#include "platform/text.hpp"
 
 namespace qav::test {
 namespace {
@@ -86,6 +87,15 @@ TEST(StartOneDrive, StartsTheFirstInstalledCandidate) {
     EXPECT_EQ(h.failure("start_onedrive", nlohmann::json::object()),
               "Couldn't start OneDrive: Access is denied. (os error 5)");
     EXPECT_EQ(h.platform->started.size(), 1u);  // no further candidate was tried
+}
+
+TEST(StartOneDrive, FindsTheProgramUnderAFolderWithANonAsciiName) {
+    // A user profile folder with a non-ASCII name: the variable is UTF-8, not code-page text.
+    Harness h;
+    auto program = h.dir.write("\xC3\x89lodie/Microsoft/OneDrive/OneDrive.exe", "MZ");
+    h.platform->environment = {{"LOCALAPPDATA", platform::path_text(h.dir.path() / platform::text_path("\xC3\x89lodie"))}};
+    EXPECT_EQ(h.json("start_onedrive", nlohmann::json::object()), nullptr);
+    EXPECT_EQ(h.platform->started, std::vector<fs::path>{program});
 }
 
 TEST(StartOneDrive, FailsWhenNothingIsInstalled) {
