@@ -17,8 +17,10 @@ shell::Json to_json(const PickedFile& file) {
 std::string picked_key(const std::filesystem::path& path) {
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);
-    auto text = (error ? path : absolute).lexically_normal().generic_u8string();
-    auto hash = std::hash<std::u8string>{}(text);
+    // The lossy text, as for names: the library's own UTF-8 conversion throws on Windows for a name
+    // holding an unpaired surrogate, which NTFS allows.
+    auto text = platform::path_text((error ? path : absolute).lexically_normal());
+    auto hash = std::hash<std::string>{}(text);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return hex;
@@ -58,11 +60,12 @@ std::expected<PickedFile, std::string> register_picked(Picked& picked, const std
     // is still choosing rather than fail some later command.
     if (!meta->regular) return std::unexpected(platform::not_a_regular_file().text());
     std::string name = picked_name(path);
+    std::string key = picked_key(path);
     std::string id = "f" + std::to_string(picked.next_handle.fetch_add(1));
     picked.files.insert(id, PickedEntry{name, path});
     std::string mime(content_type_for(name));
     return PickedFile{std::move(id), std::move(name), meta->size, std::move(mime),
-                      platform::is_online_only(meta->attributes), picked_key(path)};
+                      platform::is_online_only(meta->attributes), std::move(key)};
 }
 
 std::expected<PickedEntry, std::string> lookup_picked(const Picked& picked, std::string_view handle) {
