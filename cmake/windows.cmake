@@ -46,8 +46,6 @@ target_link_libraries(qav_brotli_decoder INTERFACE
   ${QAV_WINDOWS_LIBRARIES}/lib/libbrotlidec-static.a ${QAV_WINDOWS_LIBRARIES}/lib/libbrotlicommon-static.a)
 
 qav_windows_library(qav_platform DIRS platform platform/windows LIBS shell32 ole32 uuid)
-qav_windows_library(qav_secure_store SOURCES plugins/secure_store/rules.cpp DIRS plugins/secure_store/wincred
-  LIBS qav_platform advapi32)
 # The common item dialogs, built to prove they compile against the dialog interface; a person has to
 # answer them, so no test runs them.
 qav_windows_library(qav_dialogs DIRS shell/windows LIBS qav_platform ole32 shell32 uuid)
@@ -63,6 +61,9 @@ qav_windows_library(qav_files DIRS files SOURCES lib/commands.cpp lib/grant.cpp
 # The page scripts of the opener are embedded by a build tool of the Linux build; the plugins are
 # compiled here, and what they do is tested through the web view on Linux.
 qav_windows_library(qav_plugins DIRS plugins LIBS qav_shell qav_platform)
+# The secure-store commands on Credential Manager.
+qav_windows_library(qav_secure_store DIRS plugins/secure_store plugins/secure_store/wincred
+  LIBS qav_shell qav_platform advapi32)
 
 if(QAV_BUILD_TESTS)
   # GoogleTest from Debian's source package, compiled for Windows with the tests.
@@ -83,6 +84,7 @@ if(QAV_BUILD_TESTS)
     ${QAV_TESTS}/platform/services_test.cpp
     ${QAV_TESTS}/platform/new_file_test.cpp
     ${QAV_TESTS}/plugins/secure_store_rules_test.cpp
+    ${QAV_TESTS}/plugins/secure_store_commands_test.cpp
     ${QAV_TESTS}/plugins/base64_test.cpp
     ${QAV_TESTS}/shell/url_and_grant_test.cpp
     ${files_tests}

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "plugins/secure_store/credential_store.hpp"
+#include "plugins/secure_store/plugin.hpp"
 #include "plugins/secure_store/rules.hpp"
+#include "plugins/secure_store_caller.hpp"
 
 namespace qav::plugins {
 namespace {
@@ -75,6 +77,24 @@ TEST_F(CredentialManager, AValueOfExactlyTheLimitIsStoredWhole) {
         ASSERT_TRUE(store_->set("session", value));
         EXPECT_EQ(store_->get("session").value(), value);
     }
+}
+
+// The commands over the real calls: what they refuse leaves Credential Manager as it was.
+TEST_F(CredentialManager, TheCommandsRefuseBadKeysAndLongValuesWithoutWriting) {
+    Caller caller(make_secure_store(service));
+    std::wstring user;
+    std::string blob;
+    EXPECT_EQ(caller.error("set", {{"key", "a.b"}, {"value", "v"}}), "bad key");
+    EXPECT_FALSE(raw(L"a.b.net.qav.test", user, blob));
+    EXPECT_EQ(caller.error("set", {{"key", std::string(65, 'k')}, {"value", "v"}}), "bad key");
+    EXPECT_FALSE(raw((std::wstring(65, L'k') + L".net.qav.test").c_str(), user, blob));
+
+    caller.ok("set", {{"key", "session"}, {"value", "old"}});
+    EXPECT_EQ(caller.error("set", {{"key", "session"}, {"value", std::string(1281, 'v')}}),
+              "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    EXPECT_EQ(caller.ok("get", {{"key", "session"}}), Json("old"));
+    caller.ok("delete", {{"key", "session"}});
+    EXPECT_EQ(caller.ok("get", {{"key", "session"}}), Json(nullptr));
 }
 
 TEST_F(CredentialManager, ASecretThatIsNotUtf16TextIsReported) {
