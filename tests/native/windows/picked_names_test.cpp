@@ -3,32 +3,33 @@
 #include <gtest/gtest.h>
 
 #include "files/picked.hpp"
-#include "platform/services_fixture.hpp"
+#include "files/support.hpp"
 
-namespace qav::platform {
+namespace qav::test {
 namespace {
 
-namespace fs = std::filesystem;
+// Wine's file system refuses such names, so the file is only described, as NTFS would describe it.
+class NamesOnlyPlatform final : public FakePlatform {
+public:
+    std::expected<platform::FileMeta, platform::OsError> metadata(const fs::path&) override {
+        return platform::FileMeta{.size = 3, .regular = true};
+    }
+};
 
-using PickedNames = ServicesTest;
-
-TEST_F(PickedNames, ANameWithAnUnpairedSurrogateIsPickedWithALossyName) {
+TEST(PickedNames, ANameWithAnUnpairedSurrogateIsPickedWithALossyName) {
     const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L".mp4";
-    // The key needs no file: the same path gives the same key, another path another one.
-    auto key = files::picked_key(fs::path(L"C:\\v\\" + lone));
+    const fs::path path(L"C:\\v\\" + lone);
+    auto key = files::picked_key(path);
     EXPECT_EQ(key.size(), 16u);
-    EXPECT_EQ(files::picked_key(fs::path(L"C:\\v\\" + lone)), key);
     EXPECT_NE(files::picked_key(fs::path(L"C:\\w\\" + lone)), key);
 
-    write(lone, "abc");
-    if (!fs::exists(dir_ / lone)) GTEST_SKIP() << "this file system refuses the name";
-    files::Picked picked(services_);
-    auto file = files::register_picked(picked, dir_ / lone);
+    files::Picked picked(std::make_shared<NamesOnlyPlatform>());
+    auto file = files::register_picked(picked, path);
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->name, "a\xEF\xBF\xBD.mp4");
-    EXPECT_EQ(file->size, 3u);
-    EXPECT_EQ(files::lookup_picked(picked, file->id)->path, dir_ / lone);
+    EXPECT_EQ(file->key, key);
+    EXPECT_EQ(files::lookup_picked(picked, file->id)->path, path);  // the real name, not the lossy one
 }
 
 }  // namespace
-}  // namespace qav::platform
+}  // namespace qav::test
