@@ -65,8 +65,26 @@ export function el<S extends string>(spec: S, attrs?: Attrs | Child, ...children
   return element;
 }
 
-/** Replaces every child of the element. */
+/**
+ * Replaces every child of the element. A field the user is typing in that is among the new
+ * children keeps the focus and its caret: taking it out of the page for a moment would blur it, and
+ * the next keystrokes of a redraw's user would go nowhere.
+ */
 export function fill(element: Element, ...children: Child[]): void {
+  const focused = document.activeElement;
+  const kept = focused instanceof HTMLElement && focused !== element && element.contains(focused) ? focused : null;
+  const caret = kept ? caretOf(kept) : null;
   element.replaceChildren();
   appendChildren(element, children);
+  if (!kept?.isConnected || document.activeElement === kept) return;
+  kept.focus({ preventScroll: true });
+  if (caret) caret();
+}
+
+// What puts a text field's selection back as it was; null for elements without one.
+function caretOf(field: HTMLElement): (() => void) | null {
+  if (!(field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement)) return null;
+  const { selectionStart: start, selectionEnd: end, selectionDirection: direction } = field;
+  if (start === null || end === null) return null;
+  return () => field.setSelectionRange(start, end, direction ?? undefined);
 }

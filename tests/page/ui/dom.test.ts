@@ -57,6 +57,23 @@ describe('el', () => {
     appendChildren(box, [1, [2]]);
     expect(box.textContent).toBe('new12');
   });
+
+  it('fill leaves the field being typed in focused, with its caret, when it is drawn again', () => {
+    const field = el('input', { value: 'passphrase' });
+    const form = el('div.box', field);
+    const other = el('textarea');
+    const page = el('div', form, other);
+    document.body.append(page);
+    field.focus();
+    field.setSelectionRange(4, 6);
+    fill(page, el('p', 'redrawn'), form, other);
+    expect(document.activeElement).toBe(field);
+    expect([field.selectionStart, field.selectionEnd]).toEqual([4, 6]);
+    // A field the redraw leaves out is not brought back.
+    other.focus();
+    fill(page, field);
+    expect(document.activeElement).not.toBe(other);
+  });
 });
 
 function press(key: string) {
