@@ -65,8 +65,15 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
 
   const logIn = (session: Session, user: string) => logInToApp(session, node.url, user, 'composer password');
 
+  // What the composer shows while a post is under way, for a wait that fails.
+  const composerState = `return {
+    upload: document.querySelector('.composer .upload')?.hidden === false && document.querySelector('.composer .progress-text')?.textContent,
+    result: document.querySelector('.composer .result')?.textContent, busy: document.querySelector('.post-button')?.disabled,
+    toast: document.querySelector('#toast')?.textContent, route: document.querySelector('.centre .screen')?.dataset.route }`;
   const posted = (session: Session) =>
-    session.waitFor<string>("return document.querySelector('.posted-head')?.textContent || document.querySelector('.result .danger')?.textContent", 'the post going out', 60_000);
+    session.waitFor<string>("return document.querySelector('.posted-head')?.textContent || document.querySelector('.result .danger')?.textContent",
+      'the post going out', 60_000, composerState)
+      .catch((error: Error) => { throw new Error(`${error.message}\nthe node's log:\n${node.log().split('\n').slice(-30).join('\n')}`); });
 
   it('posts a text, then a photo whose thumbnail reaches the node', async () => {
     const user = 'composer_user';
@@ -245,6 +252,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     await app!.execute("const t = document.querySelector('.composer input[type=text]'); t.value = ''; t.dispatchEvent(new Event('input'))");
     await pickVideo(join(files, 'members.mp4'));
     await app!.waitFor("return document.querySelector('.composer input[type=text]').value === 'members' && !document.querySelector('.post-button').disabled", 'the small video attached');
+    // The preview grows to the video's size once its header is read, moving what lies below it:
+    // a click aimed before that lands where the box was.
+    await app!.waitFor("return document.querySelector('.composer .preview video')?.readyState >= 1", 'the preview sized');
     await app!.click(await app!.find('.composer .exclusive label.gold input'));
     await app!.click(await app!.find('.composer .exclusive input[name=preview-length][value="10"]'));
     expect(await app!.execute<string>("return document.querySelector('.exclusive-note').textContent"))

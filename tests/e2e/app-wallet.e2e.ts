@@ -108,7 +108,11 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
     await app.waitFor("return document.querySelector('.centre').textContent.includes(\"You don't have a wallet on this device yet.\")", 'no wallet here');
     await app.type(await app.find('.restore input[type=password]'), PASSPHRASE);
     await app.clickXPath(button('Choose backup file and import'));
-    await app.waitFor(`return document.querySelector('select.wallet-choice')?.value === '${walletId}'`, 'the restored wallet');
+    const restoreState = `return {
+      status: document.querySelector('.restore .status')?.textContent, busy: document.querySelector('.restore button').disabled,
+      toast: document.querySelector('#toast')?.textContent, route: document.querySelector('.centre .screen')?.dataset.route }`;
+    await app.waitFor(`return document.querySelector('select.wallet-choice')?.value === '${walletId}'`, 'the restored wallet', 30_000, restoreState)
+      .catch((error: Error) => { throw new Error(`${error.message}\nthe node's log:\n${node.log().split('\n').slice(-40).join('\n')}`); });
     expect(await toast(app)).toBe('Imported 1 wallet.');
     await app.waitFor("return document.querySelector('.centre .balance')?.textContent === '100.00 QAV'", 'its balance');
     writeFileSync(`${ARTIFACTS}/app-backup-restored.png`, await app.screenshot());

@@ -23,6 +23,8 @@ export interface TestNode {
   hook(name: string, body?: object): Promise<unknown>;
   /** The node's request counters (test hooks only). */
   counters(): Promise<unknown>;
+  /** The node's log so far: a line per request with its status and time, for failure reports. */
+  log(): string;
   stop(): Promise<void>;
 }
 
@@ -34,6 +36,8 @@ export async function startTestNode(options: NodeOptions = {}): Promise<TestNode
   if (options.demo) args.push('--demo');
   if (options.noScanner) args.push('--no-scanner');
   const child = startProcess(TESTNODE, args);
+  let log = '';
+  child.stderr?.on('data', (chunk: Buffer) => { log += chunk.toString(); });
   let url: string;
   try {
     url = (await waitForOutput(child, /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'the test node'))[1]!;
@@ -58,6 +62,7 @@ export async function startTestNode(options: NodeOptions = {}): Promise<TestNode
     async counters() {
       return (await fetch(`${url}/_test/counters`)).json();
     },
+    log: () => log,
     async stop() {
       await stopProcess(child);
       rmSync(data, { recursive: true, force: true });

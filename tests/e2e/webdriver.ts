@@ -104,8 +104,11 @@ export class Session {
     return this.call<T>('POST', '/execute/async', { script, args });
   }
 
-  /** Polls a script until it returns something truthy; fails with what it last returned. */
-  async waitFor<T>(script: string, what: string, timeoutMs = 30_000): Promise<T> {
+  /**
+   * Polls a script until it returns something truthy; fails with what it last returned, and with
+   * what the `explain` script returns then (the page's state worth knowing when the wait fails).
+   */
+  async waitFor<T>(script: string, what: string, timeoutMs = 30_000, explain?: string): Promise<T> {
     const until = Date.now() + timeoutMs;
     let last: unknown;
     for (;;) {
@@ -115,7 +118,10 @@ export class Session {
       } catch (error) {
         last = error;
       }
-      if (Date.now() > until) throw new Error(`waited in vain for ${what}; last answer: ${String(last)}`);
+      if (Date.now() > until) {
+        const state = explain ? await this.execute<unknown>(explain).catch((error: unknown) => error) : undefined;
+        throw new Error(`waited in vain for ${what}; last answer: ${String(last)}${explain ? `; ${JSON.stringify(state)}` : ''}`);
+      }
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
