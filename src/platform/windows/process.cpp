@@ -22,10 +22,8 @@ struct Handle {
 
 // A full path is started as it is; a bare name is left to the system's program search, which only
 // happens when the name is the start of the command line and no application name is given.
-std::expected<PROCESS_INFORMATION, OsError> create(const std::filesystem::path& program,
-                                                   const std::vector<std::wstring>& arguments, DWORD flags,
-                                                   STARTUPINFOW& startup, bool inherit) {
-    std::wstring line = command_line(program.native(), arguments);
+std::expected<PROCESS_INFORMATION, OsError> create(const std::filesystem::path& program, std::wstring line,
+                                                   DWORD flags, STARTUPINFOW& startup, bool inherit) {
     const wchar_t* application = program.has_parent_path() ? program.c_str() : nullptr;
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(application, line.data(), nullptr, nullptr, inherit, flags | CREATE_UNICODE_ENVIRONMENT,
@@ -38,6 +36,10 @@ std::expected<PROCESS_INFORMATION, OsError> create(const std::filesystem::path& 
 
 std::wstring quote_argument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    return always_quoted(argument);
+}
+
+std::wstring always_quoted(const std::wstring& argument) {
     std::wstring out = L"\"";
     std::size_t backslashes = 0;
     for (wchar_t c : argument) {
@@ -63,9 +65,14 @@ std::wstring command_line(const std::wstring& program, const std::vector<std::ws
 
 std::expected<void, OsError> start_process(const std::filesystem::path& program,
                                            const std::vector<std::wstring>& arguments, std::uint32_t flags) {
+    return start_command_line(program, command_line(program.native(), arguments), flags);
+}
+
+std::expected<void, OsError> start_command_line(const std::filesystem::path& program, std::wstring line,
+                                                std::uint32_t flags) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    auto process = create(program, arguments, flags, startup, false);
+    auto process = create(program, std::move(line), flags, startup, false);
     if (!process) return std::unexpected(process.error());
     ::CloseHandle(process->hThread);
     ::CloseHandle(process->hProcess);
@@ -88,7 +95,7 @@ std::expected<std::string, OsError> run_captured(const std::filesystem::path& pr
     startup.hStdInput = nothing.h;
     startup.hStdOutput = write_end;
     startup.hStdError = nothing.h;
-    auto process = create(program, arguments, flags, startup, true);
+    auto process = create(program, command_line(program.native(), arguments), flags, startup, true);
     if (!process) return std::unexpected(process.error());
     Handle child(process->hProcess), thread(process->hThread);
     // Our copy of the write end must go, or reading would never see the end of the output.

@@ -6,6 +6,7 @@
 
 #include "platform/windows/process_query.hpp"
 #include "platform/services_fixture.hpp"
+#include "platform/windows/explorer.hpp"
 #include "platform/windows/process.hpp"
 #include "platform/windows/system_programs.hpp"
 
@@ -30,6 +31,24 @@ TEST(CommandLine, TheParserGivesBackEveryArgument) {
     ASSERT_EQ(back.size(), arguments.size() + 1);
     EXPECT_EQ(back[0], program);
     for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(back[i + 1], arguments[i]) << i;
+}
+
+// Explorer cuts a bare path at a comma, so the path is in quotes even when the parser would not need
+// them; the usual parser still reads it back whole.
+TEST(CommandLine, ExplorerGetsThePathInQuotesWhateverItHolds) {
+    const std::wstring explorer = L"C:\\windows\\explorer.exe";
+    struct Case {
+        std::wstring file, shown;
+    };
+    for (const auto& [file, shown] : std::vector<Case>{
+             {L"D:\\Media,2024\\Videos\\QAV\\clip.mp4", L"D:\\Media,2024\\Videos\\QAV\\clip.mp4"},
+             {L"C:\\Users\\me\\My Videos\\clip (1).mp4", L"C:\\Users\\me\\My Videos\\clip (1).mp4"},
+             {L"D:/Media/clip.mp4", L"D:\\Media\\clip.mp4"},
+         }) {
+        auto line = reveal_command_line(explorer, file);
+        EXPECT_EQ(line, explorer + L" /select, \"" + shown + L"\"");
+        EXPECT_EQ(parsed(line), (std::vector<std::wstring>{explorer, L"/select,", shown}));
+    }
 }
 
 TEST(Processes, OutputIsCapturedAndArgumentsArriveSeparately) {
