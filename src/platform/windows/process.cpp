@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace qav::platform {
@@ -18,6 +20,39 @@ struct Handle {
     ~Handle() {
         if (h && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }
+};
+
+// The handles a child may inherit, and no other. Queries run at the same time from different threads
+// (the main thread's and a pool thread's) each make an inheritable pipe; a child that inherited
+// everything would hold the other query's write end, and that query would read until it ended.
+class InheritOnly {
+public:
+    static std::expected<std::unique_ptr<InheritOnly>, OsError> make(std::vector<HANDLE> handles) {
+        auto made = std::unique_ptr<InheritOnly>(new InheritOnly(std::move(handles)));
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        made->storage_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(made->storage_.data());
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return std::unexpected(last_error());
+        made->list_ = list;
+        // The list points at the handles, which must stay where they are until the child is made.
+        if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, made->handles_.data(),
+                                         made->handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+            return std::unexpected(last_error());
+        return made;
+    }
+    ~InheritOnly() {
+        if (list_) ::DeleteProcThreadAttributeList(list_);
+    }
+    InheritOnly(const InheritOnly&) = delete;
+    InheritOnly& operator=(const InheritOnly&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    explicit InheritOnly(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
+    std::vector<HANDLE> handles_;
+    std::vector<std::byte> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
 // A full path is started as it is; a bare name is left to the system's program search, which only
@@ -88,14 +123,20 @@ std::expected<std::string, OsError> run_captured(const std::filesystem::path& pr
     ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);  // only the child's end is passed on
     Handle nothing(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                  OPEN_EXISTING, 0, nullptr));
+    std::vector<HANDLE> own = {write_end};
+    if (nothing.h != INVALID_HANDLE_VALUE) own.push_back(nothing.h);
+    auto only_own = InheritOnly::make(std::move(own));
+    if (!only_own) return std::unexpected(only_own.error());
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing.h;
-    startup.hStdOutput = write_end;
-    startup.hStdError = nothing.h;
-    auto process = create(program, command_line(program.native(), arguments), flags, startup, true);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nothing.h;
+    startup.StartupInfo.hStdOutput = write_end;
+    startup.StartupInfo.hStdError = nothing.h;
+    startup.lpAttributeList = (*only_own)->list();
+    auto process = create(program, command_line(program.native(), arguments), flags | EXTENDED_STARTUPINFO_PRESENT,
+                          startup.StartupInfo, true);
     if (!process) return std::unexpected(process.error());
     Handle child(process->hProcess), thread(process->hThread);
     // Our copy of the write end must go, or reading would never see the end of the output.
