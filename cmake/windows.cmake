@@ -87,6 +87,7 @@ if(QAV_BUILD_TESTS)
     ${QAV_TESTS}/plugins/secure_store_commands_test.cpp
     ${QAV_TESTS}/plugins/base64_test.cpp
     ${QAV_TESTS}/shell/url_and_grant_test.cpp
+    ${QAV_TESTS}/shell/runtime_test.cpp
     ${files_tests}
     ${videoinfo_tests}
     ${windows_tests})

@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/windows/explorer.hpp"
 #include "platform/windows/process.hpp"
 #include "platform/windows/system_programs.hpp"
 #include "platform/windows/wide.hpp"
@@ -22,12 +23,17 @@ std::expected<void, std::string> open_with_default_handler(const std::string& ur
     return std::unexpected(os_error(static_cast<int>(error ? error : ERROR_NO_ASSOCIATION)).text());
 }
 
+std::wstring reveal_command_line(const std::filesystem::path& explorer, const std::filesystem::path& file) {
+    std::filesystem::path shown = file;
+    shown.make_preferred();  // Explorer takes backslashes only
+    return command_line(explorer.native(), {L"/select,"}) + L" " + always_quoted(shown.native());
+}
+
 // File Explorer with "/select," and the path opens the folder with the file selected. Whether it
 // showed the file is not something Explorer reports.
 std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& file) {
-    std::filesystem::path shown = file;
-    shown.make_preferred();  // Explorer takes backslashes only
-    auto started = start_process(windows_program(L"explorer.exe"), {L"/select,", shown.native()}, 0);
+    auto explorer = windows_program(L"explorer.exe");
+    auto started = start_command_line(explorer, reveal_command_line(explorer, file), 0);
     if (!started) return std::unexpected(started.error().text());
     return {};
 }

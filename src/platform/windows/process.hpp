@@ -15,6 +15,9 @@ namespace qav::platform {
 // tab or quote, with quotes and the backslashes before them escaped.
 std::wstring quote_argument(const std::wstring& argument);
 
+// The same, but in quotes whatever it holds: for programs that split their arguments themselves.
+std::wstring always_quoted(const std::wstring& argument);
+
 // The program's name followed by the arguments, each quoted as needed.
 std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
@@ -22,6 +25,10 @@ std::wstring command_line(const std::wstring& program, const std::vector<std::ws
 // given without a folder is looked for where the system looks for programs.
 std::expected<void, OsError> start_process(const std::filesystem::path& program,
                                            const std::vector<std::wstring>& arguments, std::uint32_t flags);
+
+// The same with a command line built by the caller, which starts with the program's name.
+std::expected<void, OsError> start_command_line(const std::filesystem::path& program, std::wstring line,
+                                                std::uint32_t flags);
 
 // Runs the program to its end and returns what it wrote to its standard output.
 std::expected<std::string, OsError> run_captured(const std::filesystem::path& program,

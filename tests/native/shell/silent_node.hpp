@@ -1,12 +1,12 @@
 #pragma once
 // A node stand-in on 127.0.0.1 that accepts every connection and never answers or reads: whatever
-// is sent to it waits until the sender gives up or is cancelled.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// is sent to it waits until the sender gives up or is cancelled. On Asio, so that both systems run it.
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,30 +14,14 @@ namespace qav::test {
 
 class SilentNode {
 public:
-    SilentNode() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1024);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        accepting_ = std::thread([this] {
-            for (;;) {
-                int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (connection < 0) return;  // the listener was shut down
-                std::lock_guard lock(mutex_);
-                connections_.push_back(connection);
-            }
-        });
+    SilentNode() : acceptor_(context_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+        port_ = acceptor_.local_endpoint().port();
+        accept();
+        running_ = std::thread([this] { context_.run(); });
     }
     ~SilentNode() {
-        ::shutdown(listener_, SHUT_RDWR);
-        accepting_.join();
-        ::close(listener_);
-        for (int connection : connections_) ::close(connection);
+        context_.stop();
+        running_.join();
     }
     SilentNode(const SilentNode&) = delete;
     SilentNode& operator=(const SilentNode&) = delete;
@@ -49,11 +33,23 @@ public:
     }
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread accepting_;
+    void accept() {
+        acceptor_.async_accept([this](std::error_code error, asio::ip::tcp::socket connection) {
+            if (error) return;
+            {
+                std::lock_guard lock(mutex_);
+                connections_.push_back(std::move(connection));  // held open, never read
+            }
+            accept();
+        });
+    }
+
+    asio::io_context context_;
+    asio::ip::tcp::acceptor acceptor_;
+    unsigned short port_ = 0;
     mutable std::mutex mutex_;
-    std::vector<int> connections_;
+    std::vector<asio::ip::tcp::socket> connections_;
+    std::thread running_;
 };
 
 }  // namespace qav::test
