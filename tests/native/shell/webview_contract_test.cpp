@@ -114,27 +114,107 @@ TEST_F(BridgeContract, RawByteRepliesArriveAsArrayBuffers) {
     EXPECT_EQ(settle(r), R"(["ok","ok","ok","ok","ok","ok"])");
 }
 
-// A picked file goes from the disk into shared memory and on into the page without passing through
-// the host's heap: it must still arrive whole, small or large, and several reads at once unmixed.
-TEST_F(BridgeContract, PickedFilesArriveByteForByte) {
-    auto dir = std::filesystem::temp_directory_path() / ("qav-read-picked-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    Json files = Json::array();
-    for (std::size_t size : {std::size_t{1000}, std::size_t{65537}, std::size_t{3 * 1024 * 1024 + 5}}) {
+// Picked files for a test, in a folder of their own that goes with the test.
+struct PatternFiles {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qav-read-picked-" + std::to_string(::getpid()));
+    PatternFiles() { std::filesystem::create_directories(dir); }
+    ~PatternFiles() { std::filesystem::remove_all(dir); }
+    // A file of `size` bytes of the test pattern.
+    std::string write(const std::string& name, std::size_t size) const {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 12));
-        auto path = dir / std::to_string(size);
+        auto path = dir / name;
         std::ofstream(path, std::ios::binary) << bytes;
-        files.push_back({path.string(), size});
+        return path.string();
     }
+};
+
+// A picked file goes from the disk into the page, the large ones through a pipe while they are
+// read: it must still arrive whole, small or large, and several reads at once unmixed.
+TEST_F(BridgeContract, PickedFilesArriveByteForByte) {
+    PatternFiles dir;
+    Json files = Json::array();
+    for (std::size_t size : {std::size_t{1000}, std::size_t{65536}, std::size_t{65537}, std::size_t{3 * 1024 * 1024 + 5}})
+        files.push_back({dir.write(std::to_string(size), size), size});
     auto r = page(std::string(check_pattern) + "const files = " + files.dump() + R"(;
         const read = async ([path, size]) => {
             const picked = await contract.invoke('test_pick_path', {path});
             return check(await contract.invoke('read_picked', {id: picked.id, maxBytes: size}), size);
         };
         return Promise.all(files.map(read));)");
-    std::filesystem::remove_all(dir);
-    EXPECT_EQ(settle(r), R"(["ok","ok","ok"])");
+    EXPECT_EQ(settle(r), R"(["ok","ok","ok","ok"])");
+}
+
+// The file changes after the first step of its read into the page: what is there when it is read
+// arrives, unless that is over the limit; a read that fails gives the system's text.
+TEST_F(BridgeContract, PickedFilesThatChangeWhileReadGiveWhatIsThereOrFail) {
+    PatternFiles dir;
+    const std::uint64_t size = 3 * 1024 * 1024 + 5;
+    struct Case {
+        std::uint64_t max_bytes;
+        Json change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {size + 100000, {{"resizeTo", size + 50000}}, "ok " + std::to_string(size + 50000)},
+        {size + 1000, {{"resizeTo", size + 5000}}, "file is over the " + std::to_string(size + 1000) + " limit"},
+        {size, {{"resizeTo", 2 * 1024 * 1024 + 7}}, "ok " + std::to_string(2 * 1024 * 1024 + 7)},
+        {size, {{"breakReads", true}}, "Bad file descriptor (os error 9)"},
+    };
+    Json reads = Json::array();
+    Json expected = Json::array();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Json args = cases[i].change;
+        args["maxBytes"] = cases[i].max_bytes;
+        args["pauseMs"] = 0;
+        reads.push_back({dir.write(std::to_string(i), size), args});
+        expected.push_back(cases[i].expected);
+    }
+    auto r = page(std::string(check_pattern) + "const reads = " + reads.dump() + R"(;
+        const read = async ([path, args]) => {
+            const picked = await contract.invoke('test_pick_path', {path});
+            try {
+                const buffer = await contract.invoke('test_read_picked_slowly', {...args, id: picked.id});
+                return check(buffer, buffer.byteLength) + ' ' + buffer.byteLength;
+            } catch (e) {
+                return String(e);
+            }
+        };
+        const results = [];
+        for (const r of reads) results.push(await read(r));
+        return results;)");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, expected);
+}
+
+// A reload while a slow read still fills the page's pipe: the page process lets the pipe go, the
+// host's read ends at once with a failure instead of waiting on it, and the page works on.
+TEST_F(BridgeContract, APageThatGoesAwayMidReadEndsTheRead) {
+    PatternFiles dir;
+    const std::size_t size = 8 * 1024 * 1024;
+    Json path = dir.write("slow", size);
+    auto ended = [] { return page("return contract.invoke('test_slow_reads_ended');"); };
+    auto before = ended();
+    ASSERT_TRUE(before.has_value()) << before.error();
+    auto started = page("const picked = await contract.invoke('test_pick_path', {path: " + path.dump() + R"(});
+        contract.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: )" + std::to_string(size) + R"(, pauseMs: 200});
+        await new Promise(r => setTimeout(r, 300));
+        setTimeout(() => location.reload(), 0);
+        return true;)");
+    ASSERT_EQ(settle(started), "true");
+    std::expected<Json, std::string> after;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        after = page("return window.contract ? contract.invoke('test_slow_reads_ended') : null;", std::chrono::seconds(2));
+        if (after && after->is_array() && after->size() > before->size()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(after && after->is_array() && after->size() == before->size() + 1) << settle(after);
+    EXPECT_EQ(after->back(), "The reply's data could not be passed to the page. Please try again.");
+    // The page reads on as before.
+    EXPECT_EQ(settle(page(std::string(check_pattern) + "const picked = await contract.invoke('test_pick_path', {path: " +
+                          path.dump() + "}); return check(await contract.invoke('read_picked', {id: picked.id, maxBytes: " +
+                          std::to_string(size) + "}), " + std::to_string(size) + ");")),
+              R"("ok")");
 }
 
 TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
