@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace qav::platform {
 namespace {
@@ -19,14 +22,34 @@ using Failure = std::unexpected<PipeCopyFailure>;
 
 Failure failed(PipeCopyFailure::Kind kind, int code) { return Failure(PipeCopyFailure{kind, os_error(code)}); }
 
-// A reader that went away must show up as EPIPE here, not end the process.
-void ignore_broken_pipes() {
-    static const bool ignored = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)ignored;
-}
+// A reader that went away must show up as EPIPE here, not end the process. SIGPIPE goes to the
+// writing thread, so it is held back on this thread only while the copy runs, and one that came
+// is taken away before it is let through again: the process's own handling of it, which programs
+// it starts inherit, stays as it was.
+class BrokenPipesHeld {
+public:
+    BrokenPipesHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+        sigset_t pending;
+        sigpending(&pending);
+        already_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~BrokenPipesHeld() {
+        timespec now{};
+        if (!already_pending_)
+            while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+            }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    BrokenPipesHeld(const BrokenPipesHeld&) = delete;
+    BrokenPipesHeld& operator=(const BrokenPipesHeld&) = delete;
+
+private:
+    sigset_t pipe_, before_;
+    bool already_pending_ = false;
+};
 
 // Waits until the pipe has room again; fails when its reader is gone or takes nothing in time.
 std::expected<void, PipeCopyFailure> wait_for_room(int pipe, std::chrono::milliseconds limit) {
@@ -75,7 +98,7 @@ std::expected<std::size_t, PipeCopyFailure> copy_through_memory(int file, int pi
 }  // namespace
 
 std::expected<std::uint64_t, PipeCopyFailure> copy_to_pipe(int file, int pipe, const PipeCopy& copy) {
-    ignore_broken_pipes();
+    BrokenPipesHeld held;
     // Every wait for the reader is ours (poll) and bounded, never one inside a write.
     if (int flags = fcntl(pipe, F_GETFL); flags < 0 || fcntl(pipe, F_SETFL, flags | O_NONBLOCK) < 0)
         return failed(PipeCopyFailure::Kind::reader_gone, errno);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -88,9 +89,12 @@ TEST(CopyToPipe, CopiesToTheEndOrTheLimitFromTheCurrentPosition) {
 TEST(CopyToPipe, AReaderThatLeavesOrTakesNothingEndsTheCopy) {
     File file(4 * 1024 * 1024);
     {
+        // Under the default handling, where a write to a pipe without reader would end the process.
+        auto before = std::signal(SIGPIPE, SIG_DFL);
         Pipe pipe;
         close(std::exchange(pipe.read, -1));
         auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 5s, {}});
+        std::signal(SIGPIPE, before);
         ASSERT_FALSE(copied);
         EXPECT_EQ(copied.error().kind, Kind::reader_gone);
     }
