@@ -112,9 +112,10 @@ void break_reads_of(const fs::path& path) {
     }
 }
 
-// How the slow reads ended, for tests whose page went away before it could hear.
+// How many slow reads have sent their first step, and how they ended, for tests whose page went
+// away before it could hear.
 std::mutex slow_reads_lock;
-Json slow_reads = Json::array();
+Json slow_reads = {{"started", 0}, {"ended", Json::array()}};
 
 // read_picked whose copy into the page pauses after each step; after the first step the file can
 // be resized to `resizeTo` bytes or made unreadable (`breakReads`).
@@ -131,6 +132,10 @@ Task<Reply> read_picked_slowly(Args args, Context& ctx) {
     auto first = std::make_shared<bool>(true);
     files::ToPage to_page{args.page_pipe(), [=, resize_to = resize_to, break_reads = break_reads](std::uint64_t) {
                               if (std::exchange(*first, false)) {
+                                  {
+                                      std::lock_guard lock(slow_reads_lock);
+                                      slow_reads["started"] = slow_reads["started"].get<int>() + 1;
+                                  }
                                   if (resize_to) resize_with_pattern(path, *resize_to);
                                   if (break_reads.value_or(false)) break_reads_of(path);
                               }
@@ -139,13 +144,13 @@ Task<Reply> read_picked_slowly(Args args, Context& ctx) {
     auto read = co_await files::read_picked(picked, ctx.runtime, id, max_bytes, files::ReadPart::whole, to_page);
     {
         std::lock_guard lock(slow_reads_lock);
-        slow_reads.push_back(read ? Json(files::size_of(*read)) : Json(read.error()));
+        slow_reads["ended"].push_back(read ? Json(files::size_of(*read)) : Json(read.error()));
     }
     if (!read) co_return fail(read.error());
     co_return std::visit([](auto& b) { return shell::Payload(std::move(b)); }, *read);
 }
 
-Reply slow_reads_ended(const Args&, Context&) {
+Reply slow_reads_seen(const Args&, Context&) {
     std::lock_guard lock(slow_reads_lock);
     return slow_reads;
 }
@@ -163,7 +168,7 @@ shell::CommandTable test_commands() {
     table.add_main("test_pick_path", pick_path);
     table.add_main("test_transfers", transfers);
     table.add_async("test_read_picked_slowly", read_picked_slowly);
-    table.add_main("test_slow_reads_ended", slow_reads_ended);
+    table.add_main("test_slow_reads", slow_reads_seen);
     return table;
 }
 

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <thread>
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include "webview_fixture.hpp"
 
 namespace qav::test {
@@ -187,34 +190,89 @@ TEST_F(BridgeContract, PickedFilesThatChangeWhileReadGiveWhatIsThereOrFail) {
     EXPECT_EQ(*r, expected);
 }
 
+// The reads of test_read_picked_slowly: how many sent their first step, and how they ended.
+Json slow_reads(const char* from = "return contract.invoke('test_slow_reads');") {
+    auto r = WebViewTest::page(from, std::chrono::seconds(2));
+    return r && r->is_object() ? *r : Json();
+}
+
+// Waits until `count` slow reads have ended; their outcomes.
+Json slow_reads_ended(std::size_t count) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Json seen = slow_reads("return window.contract ? contract.invoke('test_slow_reads') : null;");
+        if (seen.is_object() && seen["ended"].size() >= count) return seen["ended"];
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Json();
+}
+
+constexpr const char* not_delivered = "The reply's data could not be passed to the page. Please try again.";
+
 // A reload while a slow read still fills the page's pipe: the page process lets the pipe go, the
 // host's read ends at once with a failure instead of waiting on it, and the page works on.
 TEST_F(BridgeContract, APageThatGoesAwayMidReadEndsTheRead) {
     PatternFiles dir;
     const std::size_t size = 8 * 1024 * 1024;
     Json path = dir.write("slow", size);
-    auto ended = [] { return page("return contract.invoke('test_slow_reads_ended');"); };
-    auto before = ended();
-    ASSERT_TRUE(before.has_value()) << before.error();
+    std::size_t before = slow_reads()["ended"].size();
     auto started = page("const picked = await contract.invoke('test_pick_path', {path: " + path.dump() + R"(});
         contract.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: )" + std::to_string(size) + R"(, pauseMs: 200});
         await new Promise(r => setTimeout(r, 300));
         setTimeout(() => location.reload(), 0);
         return true;)");
     ASSERT_EQ(settle(started), "true");
-    std::expected<Json, std::string> after;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        after = page("return window.contract ? contract.invoke('test_slow_reads_ended') : null;", std::chrono::seconds(2));
-        if (after && after->is_array() && after->size() > before->size()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(after && after->is_array() && after->size() == before->size() + 1) << settle(after);
-    EXPECT_EQ(after->back(), "The reply's data could not be passed to the page. Please try again.");
+    Json ended = slow_reads_ended(before + 1);
+    ASSERT_EQ(ended.size(), before + 1) << ended.dump();
+    EXPECT_EQ(ended.back(), not_delivered);
     // The page reads on as before.
     EXPECT_EQ(settle(page(std::string(check_pattern) + "const picked = await contract.invoke('test_pick_path', {path: " +
                           path.dump() + "}); return check(await contract.invoke('read_picked', {id: picked.id, maxBytes: " +
                           std::to_string(size) + "}), " + std::to_string(size) + ");")),
               R"("ok")");
+}
+
+// A second view of the app, in the same page process, closed while its slow read is under way:
+// the page process stops reading and closes the pipe as the page goes, and the host's read ends.
+TEST_F(BridgeContract, AViewClosedMidReadEndsTheRead) {
+    PatternFiles dir;
+    const std::size_t size = 8 * 1024 * 1024;
+    Json path = dir.write("closed", size);
+    Json seen = slow_reads();
+    ASSERT_TRUE(seen.is_object());
+    GtkWidget* main_view = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it; it = it->next)
+        if (GtkWidget* child = GTK_IS_BIN(it->data) ? gtk_bin_get_child(GTK_BIN(it->data)) : nullptr;
+            child && WEBKIT_IS_WEB_VIEW(child))
+            main_view = child;
+    g_list_free(windows);
+    ASSERT_NE(main_view, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager",
+        webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(main_view)), nullptr));
+    GtkWidget* holder = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(view));
+    gtk_widget_show_all(holder);
+    webkit_web_view_load_uri(view, "qav://app/");
+    const std::string start = "(async () => { for (let i = 0; i < 200 && !window.__QAV__; i++) await new Promise(r => setTimeout(r, 50));"
+                              "const picked = await window.__QAV__.invoke('test_pick_path', {path: " + path.dump() + "});"
+                              "window.__QAV__.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: " +
+                              std::to_string(size) + ", pauseMs: 200}); })()";
+    bool loaded = false;
+    for (int i = 0; i < 2000 && !loaded; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        loaded = !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(loaded);
+    webkit_web_view_evaluate_javascript(view, start.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (int attempt = 0; attempt < 100 && slow_reads()["started"] == seen["started"]; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(slow_reads()["started"], seen["started"]) << "the second view's read did not start";
+    gtk_widget_destroy(holder);
+    Json ended = slow_reads_ended(seen["ended"].size() + 1);
+    ASSERT_EQ(ended.size(), seen["ended"].size() + 1) << ended.dump();
+    EXPECT_EQ(ended.back(), not_delivered);
 }
 
 TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
