@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -54,8 +56,11 @@ private:
 // Waits until the pipe has room again; fails when its reader is gone or takes nothing in time.
 std::expected<void, PipeCopyFailure> wait_for_room(int pipe, std::chrono::milliseconds limit) {
     pollfd watched{pipe, POLLOUT, 0};
+    // One deadline for the whole wait, however often a signal interrupts it.
+    auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        int n = poll(&watched, 1, static_cast<int>(limit.count()));
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        int n = poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) return failed(PipeCopyFailure::Kind::reader_stalled, ETIMEDOUT);
         if (n < 0 || (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)

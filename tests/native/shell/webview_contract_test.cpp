@@ -216,7 +216,7 @@ TEST_F(BridgeContract, APageThatGoesAwayMidReadEndsTheRead) {
     Json path = dir.write("slow", size);
     std::size_t before = slow_reads()["ended"].size();
     auto started = page("const picked = await contract.invoke('test_pick_path', {path: " + path.dump() + R"(});
-        contract.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: )" + std::to_string(size) + R"(, pauseMs: 200});
+        contract.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: )" + std::to_string(size) + R"(, pauseMs: 500});
         await new Promise(r => setTimeout(r, 300));
         setTimeout(() => location.reload(), 0);
         return true;)");
@@ -257,7 +257,7 @@ TEST_F(BridgeContract, AViewClosedMidReadEndsTheRead) {
     const std::string start = "(async () => { for (let i = 0; i < 200 && !window.__QAV__; i++) await new Promise(r => setTimeout(r, 50));"
                               "const picked = await window.__QAV__.invoke('test_pick_path', {path: " + path.dump() + "});"
                               "window.__QAV__.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: " +
-                              std::to_string(size) + ", pauseMs: 200}); })()";
+                              std::to_string(size) + ", pauseMs: 500}); })()";
     bool loaded = false;
     for (int i = 0; i < 2000 && !loaded; ++i) {
         g_main_context_iteration(nullptr, FALSE);

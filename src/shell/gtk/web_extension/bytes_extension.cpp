@@ -99,6 +99,8 @@ void hand_over(JSCContext* context, guint64 id, JSCValue* buffer) {
         JSCValue* result = jsc_value_object_invoke_methodv(bridge, "deliverBytes", 2, args);
         for (JSCValue* arg : args) g_object_unref(arg);
         if (result) g_object_unref(result);
+        // The context keeps its last exception: one thrown here must not fail the next delivery.
+        jsc_context_clear_exception(context);
     }
     g_object_unref(bridge);
     if (buffer) g_object_unref(buffer);
@@ -192,6 +194,7 @@ void finish(Incoming* in, bool complete) {
     guint64 id = in->id;
     gsize capacity = 0;
     jsc_value_array_buffer_get_data(in->buffer, &capacity);
+    jsc_context_clear_exception(context);  // only an exception of the cut below counts
     JSCValue* bytes = !complete ? nullptr
                       : in->filled == capacity
                           ? JSC_VALUE(g_object_ref(in->buffer))
