@@ -21,6 +21,9 @@ struct PipeCopy {
     std::chrono::milliseconds stall_limit{}; // longest wait for the reader to make room
     // Told the bytes copied so far after each step, on the copying thread.
     std::function<void(std::uint64_t)> after_step;
+    // False: through the copier's own memory from the start, as for file systems that refuse the
+    // kernel's copy (tests take this path on purpose).
+    bool kernel_copy = true;
 };
 
 // Copies from the file's current position into the pipe's write end until the end of the file or

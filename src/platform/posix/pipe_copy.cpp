@@ -108,7 +108,7 @@ std::expected<std::uint64_t, PipeCopyFailure> copy_to_pipe(int file, int pipe, c
     if (int flags = fcntl(pipe, F_GETFL); flags < 0 || fcntl(pipe, F_SETFL, flags | O_NONBLOCK) < 0)
         return failed(PipeCopyFailure::Kind::reader_gone, errno);
     std::uint64_t done = 0;
-    bool kernel_copies = true;
+    bool kernel_copies = copy.kernel_copy;
     while (done < copy.limit) {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(copy.limit - done, step_size));
         ssize_t n;

@@ -64,7 +64,10 @@ std::future<std::string> drain(int fd) {
     });
 }
 
-TEST(CopyToPipe, CopiesToTheEndOrTheLimitFromTheCurrentPosition) {
+// Each case both ways: the kernel's copy, and through memory for file systems that refuse it.
+class CopyToPipe : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CopyToPipe, CopiesToTheEndOrTheLimitFromTheCurrentPosition) {
     File file(3 * 1024 * 1024 + 5);
     struct Case {
         off_t skip;
@@ -77,7 +80,7 @@ TEST(CopyToPipe, CopiesToTheEndOrTheLimitFromTheCurrentPosition) {
         Pipe pipe;
         auto got = drain(pipe.read);
         std::uint64_t steps = 0;
-        auto copied = copy_to_pipe(file.fd, pipe.write, {c.limit, 5s, [&](std::uint64_t) { ++steps; }});
+        auto copied = copy_to_pipe(file.fd, pipe.write, {c.limit, 5s, [&](std::uint64_t) { ++steps; }, GetParam()});
         close(std::exchange(pipe.write, -1));
         ASSERT_TRUE(copied) << copied.error().error.text();
         EXPECT_EQ(*copied, c.expected) << c.limit;
@@ -86,14 +89,14 @@ TEST(CopyToPipe, CopiesToTheEndOrTheLimitFromTheCurrentPosition) {
     }
 }
 
-TEST(CopyToPipe, AReaderThatLeavesOrTakesNothingEndsTheCopy) {
+TEST_P(CopyToPipe, AReaderThatLeavesOrTakesNothingEndsTheCopy) {
     File file(4 * 1024 * 1024);
     {
         // Under the default handling, where a write to a pipe without reader would end the process.
         auto before = std::signal(SIGPIPE, SIG_DFL);
         Pipe pipe;
         close(std::exchange(pipe.read, -1));
-        auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 5s, {}});
+        auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 5s, {}, GetParam()});
         std::signal(SIGPIPE, before);
         ASSERT_FALSE(copied);
         EXPECT_EQ(copied.error().kind, Kind::reader_gone);
@@ -102,7 +105,7 @@ TEST(CopyToPipe, AReaderThatLeavesOrTakesNothingEndsTheCopy) {
         lseek(file.fd, 0, SEEK_SET);
         Pipe pipe;  // read by no one: fills, then the wait for room runs out
         auto start = std::chrono::steady_clock::now();
-        auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 200ms, {}});
+        auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 200ms, {}, GetParam()});
         ASSERT_FALSE(copied);
         EXPECT_EQ(copied.error().kind, Kind::reader_stalled);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
@@ -110,7 +113,7 @@ TEST(CopyToPipe, AReaderThatLeavesOrTakesNothingEndsTheCopy) {
     {
         lseek(file.fd, 0, SEEK_SET);
         Pipe pipe;  // the reader leaves while the copy waits for room
-        auto copy = std::async(std::launch::async, [&] { return copy_to_pipe(file.fd, pipe.write, {~0ull, 10s, {}}); });
+        auto copy = std::async(std::launch::async, [&] { return copy_to_pipe(file.fd, pipe.write, {~0ull, 10s, {}, GetParam()}); });
         std::this_thread::sleep_for(100ms);
         close(std::exchange(pipe.read, -1));
         auto copied = copy.get();
@@ -119,14 +122,17 @@ TEST(CopyToPipe, AReaderThatLeavesOrTakesNothingEndsTheCopy) {
     }
 }
 
-TEST(CopyToPipe, AFailedReadGivesTheSystemsText) {
+TEST_P(CopyToPipe, AFailedReadGivesTheSystemsText) {
     File file(100, O_WRONLY);
     Pipe pipe;
-    auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 1s, {}});
+    auto copied = copy_to_pipe(file.fd, pipe.write, {~0ull, 1s, {}, GetParam()});
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().kind, Kind::read);
     EXPECT_EQ(copied.error().error.text(), "Bad file descriptor (os error 9)");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, CopyToPipe, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Kernel" : "Memory"; });
 
 }  // namespace
 }  // namespace qav::platform
