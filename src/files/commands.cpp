@@ -54,7 +54,9 @@ shell::Task<shell::Reply> read_picked_command(shell::Args args, shell::Context& 
     if (!parsed) co_return fail(parsed.error());
     auto& [id, max_bytes, start] = *parsed;
     auto part = start.value_or(false) ? ReadPart::start : ReadPart::whole;
-    auto bytes = co_await read_picked(picked_of(ctx), ctx.runtime, std::move(id), max_bytes, part);
+    // Named, not a temporary in the awaited call: GCC 12 destroys such temporaries twice.
+    ToPage to_page{args.page_pipe(), {}};
+    auto bytes = co_await read_picked(picked_of(ctx), ctx.runtime, std::move(id), max_bytes, part, std::move(to_page));
     if (!bytes) co_return fail(bytes.error());
     co_return std::visit([](auto& b) { return shell::Payload(std::move(b)); }, *bytes);
 }

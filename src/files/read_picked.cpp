@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/pipe_copy.hpp"
 #include "shell/runtime.hpp"
 
 namespace qav::files {
 namespace {
+
+// Up to this size a reply travels in the answer itself, which costs less than a pipe.
+constexpr std::uint64_t pipe_above = 64 * 1024;
 
 // One copy call moves at most this much, so a huge limit never turns into an oversized request.
 constexpr std::uint64_t largest_step = 1 << 30;
@@ -24,6 +28,33 @@ std::expected<shell::Bytes, platform::OsError> read_to_heap(platform::ReadFile& 
         if (*n == 0) break;
     }
     return out;
+}
+
+// max_bytes + 1 without wrapping around at the top of the range: one byte past the limit shows that
+// a file grew over it.
+std::uint64_t past_limit(std::uint64_t max_bytes) {
+    return max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
+}
+
+std::string over_limit(std::uint64_t max_bytes) { return "file is over the " + std::to_string(max_bytes) + " limit"; }
+
+// Reads the open file into the page's pipe on the blocking pool; the pipe is closed (the page sees
+// the end of the bytes) when the copy ends, before the result is known to anyone.
+shell::Task<std::expected<ReadBytes, std::string>> send_to_page(shell::Runtime& runtime, OpenPicked& opened,
+                                                                shell::PagePipe& pipe, std::uint64_t max_bytes,
+                                                                const ToPage& to_page) {
+    std::uint64_t id = pipe.id();
+    auto copied = co_await runtime.blocking([&] {
+        auto file = std::move(opened.file);
+        auto into = std::move(pipe);
+        return platform::copy_to_pipe(file->descriptor(), into.descriptor(),
+                                      {past_limit(max_bytes), page_stall_limit, to_page.after_step});
+    });
+    if (!copied && copied.error().kind == platform::PipeCopyFailure::Kind::read)
+        co_return std::unexpected(copied.error().error.text());
+    if (!copied) co_return std::unexpected(std::string(not_delivered));
+    if (*copied > max_bytes) co_return std::unexpected(over_limit(max_bytes));
+    co_return shell::SentToPage{id, *copied};
 }
 
 }  // namespace
@@ -45,12 +76,12 @@ std::expected<ReadBytes, platform::OsError> read_up_to(platform::ReadFile& file,
 }
 
 std::expected<ReadBytes, platform::OsError> read_bounded(platform::ReadFile& file, std::uint64_t max_bytes) {
-    // max_bytes + 1 without wrapping around at the top of the range.
-    return read_up_to(file, max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1);
+    return read_up_to(file, past_limit(max_bytes));
 }
 
 shell::Task<std::expected<ReadBytes, std::string>>
-read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes, ReadPart part) {
+read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64_t max_bytes, ReadPart part,
+            ToPage to_page) {
     auto entry = lookup_picked(picked, id);
     if (!entry) co_return std::unexpected(entry.error());
     // Opening a cloud placeholder may wait for its client: not on a worker.
@@ -60,6 +91,12 @@ read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64
     if (whole && opened->size > max_bytes)
         co_return std::unexpected("file is " + std::to_string(opened->size) + " bytes, over the " +
                                   std::to_string(max_bytes) + " limit");
+    if (whole && to_page.open && opened->size > pipe_above && opened->file->descriptor() >= 0) {
+        // Announcing the bytes goes through the view, on the window's thread.
+        auto pipe = co_await runtime.on_main([&] { return to_page.open(opened->size); });
+        // Without a pipe (the view is gone, none could be made) the read takes the plain way.
+        if (pipe) co_return co_await send_to_page(runtime, *opened, *pipe, max_bytes, to_page);
+    }
     auto read = co_await runtime.blocking([&] {
         auto file = std::move(opened->file);  // closed when the job ends, whatever the outcome
         return whole ? read_bounded(*file, max_bytes) : read_up_to(*file, max_bytes);
@@ -67,7 +104,7 @@ read_picked(Picked& picked, shell::Runtime& runtime, std::string id, std::uint64
     // Read errors carry only the system's text: the open already succeeded, so the cloud advice
     // would point at the wrong cause.
     if (!read) co_return std::unexpected(read.error().text());
-    if (size_of(*read) > max_bytes) co_return std::unexpected("file is over the " + std::to_string(max_bytes) + " limit");
+    if (size_of(*read) > max_bytes) co_return std::unexpected(over_limit(max_bytes));
     co_return std::move(*read);
 }
 

@@ -37,6 +37,9 @@ public:
     // Reads up to max bytes at the current position onto the end of out; 0 means end of file.
     // Backends that can copy without passing the bytes through the process do so.
     virtual std::expected<std::size_t, OsError> read_into(shell::SharedBytes& out, std::size_t max);
+    // The system descriptor that reads exactly what read() gives, for copies the kernel makes
+    // (copy_to_pipe); -1 where there is none (Windows, files whose reads do more than read).
+    virtual int descriptor() const { return -1; }
 };
 
 enum class KnownFolder { downloads, documents, videos };

@@ -98,8 +98,11 @@ convert<ProgressChannel>(const Json& value, const ChannelResolver& channels) {
     return channels(value.get_ref<const std::string&>());
 }
 
-Args::Args(std::string command, Json object, ChannelResolver channels)
-    : command_(std::move(command)), object_(std::move(object)), channels_(std::move(channels)) {}
+Args::Args(std::string command, Json object, ChannelResolver channels, OpenPagePipe page_pipe)
+    : command_(std::move(command)),
+      object_(std::move(object)),
+      channels_(std::move(channels)),
+      page_pipe_(std::move(page_pipe)) {}
 
 const Json* Args::find(std::string_view key) const {
     if (!object_.is_object()) return nullptr;

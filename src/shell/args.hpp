@@ -26,10 +26,12 @@ class Args {
 public:
     // `object` is the call's body as parsed; a body that was not a JSON object (a discarded parse
     // or another value) fails every argument with a message saying the arguments could not be read.
-    Args(std::string command, Json object, ChannelResolver channels = {});
+    Args(std::string command, Json object, ChannelResolver channels = {}, OpenPagePipe page_pipe = {});
 
     const std::string& command() const { return command_; }
     const Json& object() const { return object_; }
+    // The calling page's pipe for large byte replies; empty when it has none.
+    const OpenPagePipe& page_pipe() const { return page_pipe_; }
 
     // Absent and null mean the same: the argument is not given.
     template <class T>
@@ -46,6 +48,7 @@ private:
     std::string command_;
     Json object_;
     ChannelResolver channels_;
+    OpenPagePipe page_pipe_;
 };
 
 // The value of one JSON value as T, or the parser's complaint.

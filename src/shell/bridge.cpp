@@ -74,7 +74,7 @@ void Bridge::dispatch(BridgeCall call, Responder respond) const {
 
 void Bridge::run(const Command& command, BridgeCall call, Responder respond) const {
     auto channels = [this](std::string_view text) { return resolve_channel(text); };
-    Args args(command.name, std::move(call.args), channels);
+    Args args(command.name, std::move(call.args), channels, std::move(call.page_pipe));
     if (command.runs_on == RunsOn::main_thread) return respond(run_guarded(command, args, *setup_.context));
     setup_.context->runtime.spawn(
         run_task(command, std::move(args), *setup_.context, setup_.post_to_main, std::move(respond)));

@@ -22,6 +22,7 @@ struct BridgeCall {
     std::string origin;   // the Origin the web view sent with the call
     std::string key;      // the per-process key the page's bridge script sent
     std::string window;   // the label of the window whose page called
+    OpenPagePipe page_pipe;  // set when the calling page can take large byte replies by pipe
 };
 
 using Responder = std::function<void(Reply)>;

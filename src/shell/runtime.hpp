@@ -12,6 +12,10 @@
 // - The network thread: one libcurl multi handle performing every HTTP transfer; the transfers'
 //   callbacks (the proxy's buffers, upload body reads, download writes) run there and push back
 //   by pausing, never by waiting.
+// - A large byte reply sent through the page's pipe: the pipe is opened and announced on the
+//   window's thread (through the view), filled by one job on the blocking pool whose every wait
+//   for the page's reader is bounded, and the reply goes only once that job has ended. In the page
+//   process the pipe is read on the page's own main thread (web_extension/bytes_extension.cpp).
 //
 // Shared state (Picked's registries, the proxy's transfers, cancel registries) is guarded by
 // mutexes held for one map operation, never across a wait.

@@ -14,15 +14,20 @@ interface BridgeScript {
   deliverBytes(id: number, buffer: ArrayBuffer | null): void;
 }
 
-// The script in a window of its own, with the extension present, whose every call is answered
-// with a byte reply naming the id in the command's name.
+// The script in a window of its own, with the extension present, whose every call is answered as
+// its command's name says: "bytes ID COUNT" names COUNT bytes under ID, "fail ID TEXT" fails the
+// call whose bytes were ID.
 function loadBridge(): BridgeScript {
   const window: Record<string, unknown> = { __QAV_FAST_BYTES__: true };
-  const fetch = async (url: string) => ({
-    ok: true,
-    headers: new Headers({ 'Content-Type': 'application/vnd.qav.bytes' }),
-    text: async () => url.slice(url.lastIndexOf('/') + 1),
-  });
+  const fetch = async (url: string) => {
+    const [kind, id, rest] = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1)).split(' ');
+    if (kind === 'fail') return { ok: false, headers: new Headers({ 'X-Qav-Bytes': id }), text: async () => rest };
+    return {
+      ok: true,
+      headers: new Headers({ 'Content-Type': 'application/vnd.qav.bytes' }),
+      text: async () => `${id} ${rest}`,
+    };
+  };
   runInNewContext(SOURCE, {
     window,
     fetch,
@@ -51,9 +56,9 @@ describe('large byte replies', () => {
     const bridge = loadBridge();
     const early = new ArrayBuffer(3);
     bridge.deliverBytes(1, early);
-    expect(await bridge.invoke('1')).toBe(early);
+    expect(await bridge.invoke('bytes 1 3')).toBe(early);
     const late = new ArrayBuffer(5);
-    const waiting = outcome(bridge.invoke('2'));
+    const waiting = outcome(bridge.invoke('bytes 2 5'));
     await vi.advanceTimersByTimeAsync(1000);
     bridge.deliverBytes(2, late);
     await vi.advanceTimersByTimeAsync(0);
@@ -62,27 +67,50 @@ describe('large byte replies', () => {
 
   it('fail with a clear message when the bytes never come or could not be taken in', async () => {
     const bridge = loadBridge();
-    const never = outcome(bridge.invoke('3'));
+    const never = outcome(bridge.invoke('bytes 3 1'));
     await vi.advanceTimersByTimeAsync(29_000);
     expect(never.settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1_000);
     expect(never).toEqual({ error: LATE, settled: true });
 
-    const refused = outcome(bridge.invoke('4'));
+    const refused = outcome(bridge.invoke('bytes 4 1'));
     await vi.advanceTimersByTimeAsync(10);
     bridge.deliverBytes(4, null);
     await vi.advanceTimersByTimeAsync(0);
     expect(refused).toEqual({ error: LOST, settled: true });
     bridge.deliverBytes(5, null);
-    await expect(bridge.invoke('5')).rejects.toBe(LOST);
+    await expect(bridge.invoke('bytes 5 1')).rejects.toBe(LOST);
   });
 
   it('let go of bytes whose reply never comes', async () => {
     const bridge = loadBridge();
     bridge.deliverBytes(6, new ArrayBuffer(8));
     await vi.advanceTimersByTimeAsync(30_000);
-    const tooLate = outcome(bridge.invoke('6'));
+    const tooLate = outcome(bridge.invoke('bytes 6 8'));
     await vi.advanceTimersByTimeAsync(30_000);
     expect(tooLate).toEqual({ error: LATE, settled: true });
+  });
+
+  it('reject bytes that are not as many as the reply says, whichever comes first', async () => {
+    const bridge = loadBridge();
+    bridge.deliverBytes(7, new ArrayBuffer(9));
+    await expect(bridge.invoke('bytes 7 10')).rejects.toBe(LOST);
+    const short = outcome(bridge.invoke('bytes 8 10'));
+    await vi.advanceTimersByTimeAsync(10);
+    bridge.deliverBytes(8, new ArrayBuffer(11));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(short).toEqual({ error: LOST, settled: true });
+  });
+
+  it('drop the bytes of a failed call at once, whether they came before or after the failure', async () => {
+    const bridge = loadBridge();
+    bridge.deliverBytes(9, new ArrayBuffer(4));
+    await expect(bridge.invoke('fail 9 broken')).rejects.toBe('broken');
+    await expect(bridge.invoke('fail 10 broken')).rejects.toBe('broken');
+    bridge.deliverBytes(10, new ArrayBuffer(4));
+    // Neither is kept: a reply naming them now waits in vain.
+    const gone = [outcome(bridge.invoke('bytes 9 4')), outcome(bridge.invoke('bytes 10 4'))];
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(gone).toEqual([{ error: LATE, settled: true }, { error: LATE, settled: true }]);
   });
 });

@@ -16,6 +16,7 @@ public:
     std::expected<std::size_t, OsError> read_at(std::uint64_t offset, std::span<std::uint8_t> into) override;
     std::expected<std::uint64_t, OsError> size() override;
     std::expected<std::size_t, OsError> read_into(shell::SharedBytes& out, std::size_t max) override;
+    int descriptor() const override { return fd_; }
 
 private:
     int fd_;

@@ -1,5 +1,6 @@
 #include "shell/gtk/fast_bytes.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,23 @@ extern const std::string_view bytes_extension_so;
 namespace qav::shell::gtk {
 
 namespace fs = std::filesystem;
+
+// Ids are shared by both ways, so a page never sees one twice.
+std::atomic<std::uint64_t> next_id{1};
+
+// A pipe this large lets the host run ahead of the page's reader by a few steps instead of
+// alternating with it 64 KiB at a time.
+constexpr int wide_pipe = 1 << 20;
+
+// Sends the message with the descriptor (which it takes); the caller has made sure the view is
+// there, since a message that cannot be sent would keep the descriptor open for good.
+void send_with_fd(WebKitWebView* view, const char* name, std::uint64_t id, std::uint64_t size, int fd) {
+    GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+        name, g_variant_new("(tt)", static_cast<guint64>(id), static_cast<guint64>(size)), fds);
+    g_object_unref(fds);
+    webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
+}
 
 bool install_bytes_extension(WebKitWebContext* context, const std::string& identifier) {
     const auto& library = generated::bytes_extension_so;
@@ -43,17 +61,22 @@ bool install_bytes_extension(WebKitWebContext* context, const std::string& ident
 }
 
 std::optional<std::uint64_t> send_bytes_to_page(WebKitWebView* view, SharedBytes& bytes) {
-    static std::atomic<std::uint64_t> next_id{1};
+    if (view == nullptr) return std::nullopt;
     std::uint64_t size = bytes.size();
     auto fd = std::move(bytes).seal();
     if (!fd) return std::nullopt;
-    GUnixFDList* fds = g_unix_fd_list_new_from_array(&*fd, 1);  // takes the descriptor
     std::uint64_t id = next_id.fetch_add(1);
-    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        "qav.bytes", g_variant_new("(tt)", static_cast<guint64>(id), static_cast<guint64>(size)), fds);
-    g_object_unref(fds);
-    webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
+    send_with_fd(view, "qav.bytes", id, size, *fd);
     return id;
+}
+
+std::optional<PagePipe> open_pipe_to_page(WebKitWebView* view, std::uint64_t size) {
+    int ends[2];
+    if (view == nullptr || pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    fcntl(ends[1], F_SETPIPE_SZ, wide_pipe);  // where allowed; a narrower pipe only costs speed
+    std::uint64_t id = next_id.fetch_add(1);
+    send_with_fd(view, "qav.bytes.pipe", id, size, ends[0]);
+    return PagePipe(id, ends[1], ::close);
 }
 
 }  // namespace qav::shell::gtk

@@ -22,8 +22,11 @@ GInputStream* stream_of(std::vector<std::uint8_t>&& bytes, gsize* length) {
     return stream;
 }
 
+// Names the byte reply that a failure ends, so the page drops whatever bytes came for it.
+constexpr const char* bytes_header = "X-Qav-Bytes";
+
 void finish(WebKitURISchemeRequest* request, int status, const char* type, std::vector<std::uint8_t> body,
-            const std::string& allow_origin) {
+            const std::string& allow_origin, std::uint64_t bytes_id = 0) {
     gsize length = 0;
     GInputStream* stream = stream_of(std::move(body), &length);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
@@ -37,7 +40,9 @@ void finish(WebKitURISchemeRequest* request, int status, const char* type, std::
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
         soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type, X-Qav-Key, X-Qav-Accept");
         soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+        soup_message_headers_append(headers, "Access-Control-Expose-Headers", bytes_header);
     }
+    if (bytes_id != 0) soup_message_headers_append(headers, bytes_header, std::to_string(bytes_id).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -77,15 +82,22 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
 constexpr std::size_t fast_bytes_above = 64 * 1024;
 
 // A large byte reply goes through the page-process extension when the page has it; a reply made
-// in the heap is moved into a memory file for that here.
-std::optional<std::uint64_t> send_fast(WebKitURISchemeRequest* request, Payload& payload) {
+// in the heap is moved into a memory file for that here. Bytes already in the page's pipe only
+// need naming.
+std::optional<SentToPage> send_fast(WebKitURISchemeRequest* request, Payload& payload) {
+    if (auto* sent = std::get_if<SentToPage>(&payload)) return *sent;
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    auto send = [view](SharedBytes& shared) -> std::optional<SentToPage> {
+        std::uint64_t size = shared.size();
+        auto id = gtk::send_bytes_to_page(view, shared);
+        return id ? std::optional(SentToPage{*id, size}) : std::nullopt;
+    };
     if (auto* shared = std::get_if<SharedBytes>(&payload))
-        return shared->size() > fast_bytes_above ? gtk::send_bytes_to_page(view, *shared) : std::nullopt;
+        return shared->size() > fast_bytes_above ? send(*shared) : std::nullopt;
     auto* bytes = std::get_if<Bytes>(&payload);
     if (bytes == nullptr || bytes->size() <= fast_bytes_above) return std::nullopt;
     auto shared = SharedBytes::copy_of(*bytes);
-    return shared ? gtk::send_bytes_to_page(view, *shared) : std::nullopt;
+    return shared ? send(*shared) : std::nullopt;
 }
 
 // The bytes of a byte reply, to travel in the answer itself.
@@ -96,12 +108,14 @@ std::expected<Bytes, std::string> plain_bytes(Payload& payload) {
     return std::move(*copy);
 }
 
-void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, bool fast_bytes, Reply reply) {
-    std::optional<std::uint64_t> sent;
+// piped: the id of the bytes the call sent into the page's pipe, 0 when none.
+void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, bool fast_bytes, std::uint64_t piped,
+                   Reply reply) {
+    std::optional<SentToPage> sent;
     if (reply && fast_bytes) sent = send_fast(request, *reply);
     if (sent) {
-        std::string id = std::to_string(*sent);
-        finish(request, 200, "application/vnd.qav.bytes", {id.begin(), id.end()}, origin);
+        std::string named = std::to_string(sent->id) + " " + std::to_string(sent->count);
+        finish(request, 200, "application/vnd.qav.bytes", {named.begin(), named.end()}, origin);
     } else if (auto* json = reply ? std::get_if<Json>(&*reply) : nullptr) {
         std::string text = json->dump(-1, ' ', false, Json::error_handler_t::replace);
         finish(request, 200, "application/json", {text.begin(), text.end()}, origin);
@@ -111,7 +125,7 @@ void reply_to_call(WebKitURISchemeRequest* request, const std::string& origin, b
             finish(request, 200, "application/octet-stream", std::move(*bytes), origin);
         } else {
             const std::string& text = bytes.error();
-            finish(request, 400, "text/plain; charset=utf-8", {text.begin(), text.end()}, origin);
+            finish(request, 400, "text/plain; charset=utf-8", {text.begin(), text.end()}, origin, piped);
         }
     }
     g_object_unref(request);
@@ -135,10 +149,19 @@ void handle_call(WebKitURISchemeRequest* request, gpointer data) {
     // Left as parsed: a body that is not a JSON object (a title cut inside an emoji leaves a lone
     // surrogate) is reported by the argument parser as unreadable, not as a missing key.
     call.args = Json::parse(read_body(request), nullptr, false);
+    // Written and read on the window's thread only: by the pipe's opening, then by the reply.
+    auto piped = std::make_shared<std::uint64_t>(0);
+    // The request outlives the call: its reference is dropped only with the reply.
+    if (fast_bytes)
+        call.page_pipe = [request, piped](std::uint64_t size) {
+            auto pipe = gtk::open_pipe_to_page(webkit_uri_scheme_request_get_web_view(request), size);
+            if (pipe) *piped = pipe->id();
+            return pipe;
+        };
     g_object_ref(request);
     schemes->setup.dispatch(std::move(call),
-                            [request, origin, fast_bytes](Reply reply) {
-                                reply_to_call(request, origin, fast_bytes, std::move(reply));
+                            [request, origin, fast_bytes, piped](Reply reply) {
+                                reply_to_call(request, origin, fast_bytes, *piped, std::move(reply));
                             });
 }
 

@@ -3,9 +3,17 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "files/picked.hpp"
+#include "files/read_picked.hpp"
 #include "lib/commands.hpp"
 #include "lib/config.hpp"
 #include "shell/command_kit.hpp"
@@ -80,6 +88,73 @@ Reply shuffled(const Args& args, Context&) {
 
 Reply failing(const Args&, Context&) { return fail("The thing could not be done."); }
 
+namespace fs = std::filesystem;
+
+// Makes the file `size` bytes long: cut, or continued with the contract tests' byte pattern.
+void resize_with_pattern(const fs::path& path, std::uint64_t size) {
+    std::uint64_t now = fs::file_size(path);
+    if (size <= now) return fs::resize_file(path, size);
+    std::string more(size - now, '\0');
+    for (std::uint64_t i = now; i < size; ++i) more[i - now] = static_cast<char>(i * 31 + (i >> 12));
+    std::ofstream(path, std::ios::binary | std::ios::app) << more;
+}
+
+// Points every descriptor of this process that has the file open at a write-only one of it, so
+// the next read of it fails with "Bad file descriptor".
+void break_reads_of(const fs::path& path) {
+    auto target = fs::canonical(path);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) != target) continue;
+        int write_only = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        ::dup3(write_only, std::stoi(entry.path().filename().string()), O_CLOEXEC);
+        ::close(write_only);
+    }
+}
+
+// How many slow reads have sent their first step, and how they ended, for tests whose page went
+// away before it could hear.
+std::mutex slow_reads_lock;
+Json slow_reads = {{"started", 0}, {"ended", Json::array()}};
+
+// read_picked whose copy into the page pauses after each step; after the first step the file can
+// be resized to `resizeTo` bytes or made unreadable (`breakReads`).
+Task<Reply> read_picked_slowly(Args args, Context& ctx) {
+    auto parsed = parse(args, required<std::string>("id"), required<std::uint64_t>("maxBytes"),
+                        required<std::uint64_t>("pauseMs"), optional<std::uint64_t>("resizeTo"),
+                        optional<bool>("breakReads"));
+    if (!parsed) co_return fail(parsed.error());
+    auto& [id, max_bytes, pause, resize_to, break_reads] = *parsed;
+    auto& picked = ctx.state.get<files::Picked>();
+    auto entry = files::lookup_picked(picked, id);
+    if (!entry) co_return fail(entry.error());
+    fs::path path = entry->path;
+    auto first = std::make_shared<bool>(true);
+    files::ToPage to_page{args.page_pipe(), [=, resize_to = resize_to, break_reads = break_reads](std::uint64_t) {
+                              if (std::exchange(*first, false)) {
+                                  {
+                                      std::lock_guard lock(slow_reads_lock);
+                                      slow_reads["started"] = slow_reads["started"].get<int>() + 1;
+                                  }
+                                  if (resize_to) resize_with_pattern(path, *resize_to);
+                                  if (break_reads.value_or(false)) break_reads_of(path);
+                              }
+                              std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                          }};
+    auto read = co_await files::read_picked(picked, ctx.runtime, id, max_bytes, files::ReadPart::whole, to_page);
+    {
+        std::lock_guard lock(slow_reads_lock);
+        slow_reads["ended"].push_back(read ? Json(files::size_of(*read)) : Json(read.error()));
+    }
+    if (!read) co_return fail(read.error());
+    co_return std::visit([](auto& b) { return shell::Payload(std::move(b)); }, *read);
+}
+
+Reply slow_reads_seen(const Args&, Context&) {
+    std::lock_guard lock(slow_reads_lock);
+    return slow_reads;
+}
+
 }  // namespace
 
 shell::CommandTable test_commands() {
@@ -92,6 +167,8 @@ shell::CommandTable test_commands() {
     table.add_main("failing", failing);
     table.add_main("test_pick_path", pick_path);
     table.add_main("test_transfers", transfers);
+    table.add_async("test_read_picked_slowly", read_picked_slowly);
+    table.add_main("test_slow_reads", slow_reads_seen);
     return table;
 }
 

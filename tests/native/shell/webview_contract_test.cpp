@@ -7,6 +7,9 @@
 #include <fstream>
 #include <thread>
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include "webview_fixture.hpp"
 
 namespace qav::test {
@@ -114,27 +117,162 @@ TEST_F(BridgeContract, RawByteRepliesArriveAsArrayBuffers) {
     EXPECT_EQ(settle(r), R"(["ok","ok","ok","ok","ok","ok"])");
 }
 
-// A picked file goes from the disk into shared memory and on into the page without passing through
-// the host's heap: it must still arrive whole, small or large, and several reads at once unmixed.
-TEST_F(BridgeContract, PickedFilesArriveByteForByte) {
-    auto dir = std::filesystem::temp_directory_path() / ("qav-read-picked-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    Json files = Json::array();
-    for (std::size_t size : {std::size_t{1000}, std::size_t{65537}, std::size_t{3 * 1024 * 1024 + 5}}) {
+// Picked files for a test, in a folder of their own that goes with the test.
+struct PatternFiles {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qav-read-picked-" + std::to_string(::getpid()));
+    PatternFiles() { std::filesystem::create_directories(dir); }
+    ~PatternFiles() { std::filesystem::remove_all(dir); }
+    // A file of `size` bytes of the test pattern.
+    std::string write(const std::string& name, std::size_t size) const {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + (i >> 12));
-        auto path = dir / std::to_string(size);
+        auto path = dir / name;
         std::ofstream(path, std::ios::binary) << bytes;
-        files.push_back({path.string(), size});
+        return path.string();
     }
+};
+
+// A picked file goes from the disk into the page, the large ones through a pipe while they are
+// read: it must still arrive whole, small or large, and several reads at once unmixed.
+TEST_F(BridgeContract, PickedFilesArriveByteForByte) {
+    PatternFiles dir;
+    Json files = Json::array();
+    for (std::size_t size : {std::size_t{1000}, std::size_t{65536}, std::size_t{65537}, std::size_t{3 * 1024 * 1024 + 5}})
+        files.push_back({dir.write(std::to_string(size), size), size});
     auto r = page(std::string(check_pattern) + "const files = " + files.dump() + R"(;
         const read = async ([path, size]) => {
             const picked = await contract.invoke('test_pick_path', {path});
             return check(await contract.invoke('read_picked', {id: picked.id, maxBytes: size}), size);
         };
         return Promise.all(files.map(read));)");
-    std::filesystem::remove_all(dir);
-    EXPECT_EQ(settle(r), R"(["ok","ok","ok"])");
+    EXPECT_EQ(settle(r), R"(["ok","ok","ok","ok"])");
+}
+
+// The file changes after the first step of its read into the page: what is there when it is read
+// arrives, unless that is over the limit; a read that fails gives the system's text.
+TEST_F(BridgeContract, PickedFilesThatChangeWhileReadGiveWhatIsThereOrFail) {
+    PatternFiles dir;
+    const std::uint64_t size = 3 * 1024 * 1024 + 5;
+    struct Case {
+        std::uint64_t max_bytes;
+        Json change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {size + 100000, {{"resizeTo", size + 50000}}, "ok " + std::to_string(size + 50000)},
+        {size + 1000, {{"resizeTo", size + 5000}}, "file is over the " + std::to_string(size + 1000) + " limit"},
+        {size, {{"resizeTo", 2 * 1024 * 1024 + 7}}, "ok " + std::to_string(2 * 1024 * 1024 + 7)},
+        {size, {{"breakReads", true}}, "Bad file descriptor (os error 9)"},
+    };
+    Json reads = Json::array();
+    Json expected = Json::array();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Json args = cases[i].change;
+        args["maxBytes"] = cases[i].max_bytes;
+        args["pauseMs"] = 0;
+        reads.push_back({dir.write(std::to_string(i), size), args});
+        expected.push_back(cases[i].expected);
+    }
+    auto r = page(std::string(check_pattern) + "const reads = " + reads.dump() + R"(;
+        const read = async ([path, args]) => {
+            const picked = await contract.invoke('test_pick_path', {path});
+            try {
+                const buffer = await contract.invoke('test_read_picked_slowly', {...args, id: picked.id});
+                return check(buffer, buffer.byteLength) + ' ' + buffer.byteLength;
+            } catch (e) {
+                return String(e);
+            }
+        };
+        const results = [];
+        for (const r of reads) results.push(await read(r));
+        return results;)");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, expected);
+}
+
+// The reads of test_read_picked_slowly: how many sent their first step, and how they ended.
+Json slow_reads(const char* from = "return contract.invoke('test_slow_reads');") {
+    auto r = WebViewTest::page(from, std::chrono::seconds(2));
+    return r && r->is_object() ? *r : Json();
+}
+
+// Waits until `count` slow reads have ended; their outcomes.
+Json slow_reads_ended(std::size_t count) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Json seen = slow_reads("return window.contract ? contract.invoke('test_slow_reads') : null;");
+        if (seen.is_object() && seen["ended"].size() >= count) return seen["ended"];
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Json();
+}
+
+constexpr const char* not_delivered = "The reply's data could not be passed to the page. Please try again.";
+
+// A reload while a slow read still fills the page's pipe: the page process lets the pipe go, the
+// host's read ends at once with a failure instead of waiting on it, and the page works on.
+TEST_F(BridgeContract, APageThatGoesAwayMidReadEndsTheRead) {
+    PatternFiles dir;
+    const std::size_t size = 8 * 1024 * 1024;
+    Json path = dir.write("slow", size);
+    std::size_t before = slow_reads()["ended"].size();
+    auto started = page("const picked = await contract.invoke('test_pick_path', {path: " + path.dump() + R"(});
+        contract.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: )" + std::to_string(size) + R"(, pauseMs: 500});
+        await new Promise(r => setTimeout(r, 300));
+        setTimeout(() => location.reload(), 0);
+        return true;)");
+    ASSERT_EQ(settle(started), "true");
+    Json ended = slow_reads_ended(before + 1);
+    ASSERT_EQ(ended.size(), before + 1) << ended.dump();
+    EXPECT_EQ(ended.back(), not_delivered);
+    // The page reads on as before.
+    EXPECT_EQ(settle(page(std::string(check_pattern) + "const picked = await contract.invoke('test_pick_path', {path: " +
+                          path.dump() + "}); return check(await contract.invoke('read_picked', {id: picked.id, maxBytes: " +
+                          std::to_string(size) + "}), " + std::to_string(size) + ");")),
+              R"("ok")");
+}
+
+// A second view of the app, in the same page process, closed while its slow read is under way:
+// the page process stops reading and closes the pipe as the page goes, and the host's read ends.
+TEST_F(BridgeContract, AViewClosedMidReadEndsTheRead) {
+    PatternFiles dir;
+    const std::size_t size = 8 * 1024 * 1024;
+    Json path = dir.write("closed", size);
+    Json seen = slow_reads();
+    ASSERT_TRUE(seen.is_object());
+    GtkWidget* main_view = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it; it = it->next)
+        if (GtkWidget* child = GTK_IS_BIN(it->data) ? gtk_bin_get_child(GTK_BIN(it->data)) : nullptr;
+            child && WEBKIT_IS_WEB_VIEW(child))
+            main_view = child;
+    g_list_free(windows);
+    ASSERT_NE(main_view, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager",
+        webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(main_view)), nullptr));
+    GtkWidget* holder = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(view));
+    gtk_widget_show_all(holder);
+    webkit_web_view_load_uri(view, "qav://app/");
+    const std::string start = "(async () => { for (let i = 0; i < 200 && !window.__QAV__; i++) await new Promise(r => setTimeout(r, 50));"
+                              "const picked = await window.__QAV__.invoke('test_pick_path', {path: " + path.dump() + "});"
+                              "window.__QAV__.invoke('test_read_picked_slowly', {id: picked.id, maxBytes: " +
+                              std::to_string(size) + ", pauseMs: 500}); })()";
+    bool loaded = false;
+    for (int i = 0; i < 2000 && !loaded; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        loaded = !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(loaded);
+    webkit_web_view_evaluate_javascript(view, start.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (int attempt = 0; attempt < 100 && slow_reads()["started"] == seen["started"]; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(slow_reads()["started"], seen["started"]) << "the second view's read did not start";
+    gtk_widget_destroy(holder);
+    Json ended = slow_reads_ended(seen["ended"].size() + 1);
+    ASSERT_EQ(ended.size(), seen["ended"].size() + 1) << ended.dump();
+    EXPECT_EQ(ended.back(), not_delivered);
 }
 
 TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
