@@ -75,16 +75,46 @@ function appProcesses(): { host: number; web: number } {
 }
 
 // Seconds of CPU the process has used (user and system; the kernel counts in 1/100 s).
-function cpuSeconds(pid: number): number {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
+function cpuSeconds(pid: number, thread?: string): number {
+  const stat = thread ? `/proc/${pid}/task/${thread}/stat` : `/proc/${pid}/stat`;
+  const fields = readFileSync(stat, 'utf8').split(') ')[1]!.split(' ');
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
+// The process's threads by name (several may share one) with the CPU seconds each name has used.
+function threadCpu(pid: number): Map<string, number> {
+  const byName = new Map<string, number>();
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const name = readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim();
+      byName.set(name, (byName.get(name) ?? 0) + cpuSeconds(pid, task));
+    } catch {
+      // The thread ended meanwhile.
+    }
+  }
+  return byName;
+}
+
+interface CpuUse {
+  host: number;
+  web: number;
+  /** The web process's threads that used the most, e.g. "WebCore: Scrol 3.1 s". */
+  webThreads: string;
+}
+
 /** The CPU seconds the host and its web process use from now until the returned function is called. */
-function watchCpu(): () => { host: number; web: number } {
+function watchCpu(): () => CpuUse {
   const { host, web } = appProcesses();
-  const start = { host: cpuSeconds(host), web: cpuSeconds(web) };
-  return () => ({ host: cpuSeconds(host) - start.host, web: cpuSeconds(web) - start.web });
+  const start = { host: cpuSeconds(host), web: cpuSeconds(web), threads: threadCpu(web) };
+  return () => {
+    const threads = [...threadCpu(web)].map(([name, seconds]) => [name, seconds - (start.threads.get(name) ?? 0)] as const)
+      .filter(([, seconds]) => seconds >= 0.1).sort((a, b) => b[1] - a[1]).slice(0, 6);
+    return {
+      host: cpuSeconds(host) - start.host,
+      web: cpuSeconds(web) - start.web,
+      webThreads: threads.map(([name, seconds]) => `${name} ${seconds.toFixed(1)} s`).join(', '),
+    };
+  };
 }
 
 /** Samples both processes' RSS every 200 ms until stopped; returns the peaks over the start. */
@@ -126,7 +156,7 @@ async function openComposer(): Promise<void> {
 }
 
 /** One post of the file from the composer: seconds from Post to "Posted!". */
-async function appPost(file: string): Promise<{ seconds: number; busy: number; memory: { host: number; web: number }; cpu: { host: number; web: number } }> {
+async function appPost(file: string): Promise<{ seconds: number; busy: number; memory: { host: number; web: number }; cpu: CpuUse }> {
   await openComposer();
   writeFileSync(join(files, 'answers'), `${file}\n`);
   await app.click(await app.findByXPath("//button[starts-with(normalize-space(), '✧')]"));
@@ -163,7 +193,7 @@ it('posts one large file', async () => {
   }
   report(`${POST_GIB} GiB post: app ${ours!.seconds.toFixed(1)} s (${mbps(bytes, ours!.seconds)} MB/s), curl ${curl.toFixed(1)} s (${mbps(bytes, curl)} MB/s): ${(curl / ours!.seconds).toFixed(2)} × curl (goal ≥ 0.9)`);
   report(`${POST_GIB} GiB post: page main thread busy ${(ours!.busy * 100).toFixed(1)} % of the upload (goal ≤ 20 %)`);
-  report(`${POST_GIB} GiB post: CPU used during it: host ${ours!.cpu.host.toFixed(1)} s, web process ${ours!.cpu.web.toFixed(1)} s`);
+  report(`${POST_GIB} GiB post: CPU used during it: host ${ours!.cpu.host.toFixed(1)} s, web process ${ours!.cpu.web.toFixed(1)} s (${ours!.cpu.webThreads})`);
   report(`${POST_GIB} GiB post: memory growth host ${mib(ours!.memory.host)}, web process ${mib(ours!.memory.web)} (goal ≤ 32 MiB each)`);
   rmSync(file);
 });
