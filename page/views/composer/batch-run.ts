@@ -11,7 +11,7 @@ import { collectEarnings } from '../../state/earnings';
 import { coinBurst } from '../../ui/burst';
 import { formatBytes } from '../../ui/format';
 import type { BatchRow } from './batch-row';
-import { perFrame, type FrameDraw } from './per-frame';
+import { pacedDraw, type PacedDraw } from './paced-draw';
 import { batchTitle, checkVideo, isCancelMessage, isCloudError } from './rules';
 import { batchThumbnail } from './thumbnail';
 
@@ -60,12 +60,12 @@ export class BatchRun {
   private sentNow = 0;
   private finished = 0;
   private readonly started = performance.now();
-  readonly draw: FrameDraw;
+  readonly draw: PacedDraw;
 
   constructor(rows: BatchRow[]) {
     this.rows = rows;
     this.totalBytes = rows.reduce((sum, row) => sum + row.file.size, 0);
-    this.draw = perFrame(() => this.watcher?.changed());
+    this.draw = pacedDraw(() => this.watcher?.changed());
   }
 
   get signal(): AbortSignal {
@@ -201,11 +201,11 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
   return result;
 }
 
-// A row's bar and status line follow progress that comes every 256 KiB: drawn once a frame.
+// A row's bar and status line follow progress that comes every 256 KiB: drawn a few times a second.
 function rowProgress(row: BatchRow, label: string): { report(sent: number, total: number): void; stop(): void } {
   let sent = 0;
   let total = 0;
-  const draw = perFrame(() => {
+  const draw = pacedDraw(() => {
     row.bytes(sent, total);
     row.show(`${label} ${formatBytes(sent)} of ${formatBytes(total)}`);
   });
