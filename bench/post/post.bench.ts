@@ -32,7 +32,9 @@ beforeAll(async () => {
   await waitForDriver(base, () => driver.exitCode === null);
   const registered = await fetch(`${node.url}/auth/register`, { method: 'POST', body: new URLSearchParams({ username: 'bench', password: PASSWORD }) });
   token = ((await registered.json()) as { token: string }).token;
-  app = await Session.start(base, { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } });
+  const capabilities = { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } };
+  await buildMediaRegistry(await Session.start(base, capabilities));
+  app = await Session.start(base, capabilities);
   await logInToApp(app, node.url, 'bench', PASSWORD);
 });
 
@@ -42,6 +44,20 @@ afterAll(async () => {
   await node?.stop();
   rmSync(files, { recursive: true, force: true });
 });
+
+// The media framework's plugin registry is built once on a machine and kept in the user's cache
+// folder; the session's starts empty, which would charge that build (seconds) to the first video
+// thumbnail. An earlier launch builds it, as one would have on the user's machine.
+async function buildMediaRegistry(first: Session): Promise<void> {
+  try {
+    await first.waitFor("return document.readyState === 'complete'", 'the page');
+    await first.executeAsync(`const done = arguments[0];
+      if (typeof VideoDecoder === 'undefined') done(false);
+      else VideoDecoder.isConfigSupported({ codec: 'avc1.42E01E' }).then(() => done(true), () => done(false));`);
+  } finally {
+    await first.close();
+  }
+}
 
 // --- processes and memory ---------------------------------------------------------------------
 
