@@ -114,6 +114,8 @@ function threadCpu(pid: number): Map<string, number> {
 interface CpuUse {
   host: number;
   web: number;
+  /** The web process's main thread, where the page runs. */
+  page: number;
   /** The web process's threads that used the most, e.g. "WebCore: Scrol 3.1 s". */
   webThreads: string;
 }
@@ -121,13 +123,15 @@ interface CpuUse {
 /** The CPU seconds the host and its web process use from now until the returned function is called. */
 function watchCpu(): () => CpuUse {
   const { host, web } = appProcesses();
-  const start = { host: cpuSeconds(host), web: cpuSeconds(web), threads: threadCpu(web) };
+  const page = () => cpuSeconds(web, String(web));
+  const start = { host: cpuSeconds(host), web: cpuSeconds(web), page: page(), threads: threadCpu(web) };
   return () => {
     const threads = [...threadCpu(web)].map(([name, seconds]) => [name, seconds - (start.threads.get(name) ?? 0)] as const)
       .filter(([, seconds]) => seconds >= 0.1).sort((a, b) => b[1] - a[1]).slice(0, 6);
     return {
       host: cpuSeconds(host) - start.host,
       web: cpuSeconds(web) - start.web,
+      page: page() - start.page,
       webThreads: threads.map(([name, seconds]) => `${name} ${seconds.toFixed(1)} s`).join(', '),
     };
   };
@@ -208,7 +212,9 @@ it('posts one large file', async () => {
     if (!ours || run.seconds < ours.seconds) ours = run;
   }
   report(`${POST_GIB} GiB post: app ${ours!.seconds.toFixed(1)} s (${mbps(bytes, ours!.seconds)} MB/s), curl ${curl.toFixed(1)} s (${mbps(bytes, curl)} MB/s): ${(curl / ours!.seconds).toFixed(2)} × curl (goal ≥ 0.9)`);
-  report(`${POST_GIB} GiB post: page main thread busy ${(ours!.busy * 100).toFixed(1)} % of the upload (goal ≤ 20 %)`);
+  // The probe's lateness also counts the time the thread waited for a core on a loaded machine;
+  // the thread's own CPU time does not.
+  report(`${POST_GIB} GiB post: page main thread busy ${(ours!.busy * 100).toFixed(1)} % of the upload by a timer's lateness, ${(ours!.cpu.page / ours!.seconds * 100).toFixed(1)} % by its CPU time (goal ≤ 20 %)`);
   report(`${POST_GIB} GiB post: CPU used during it: host ${ours!.cpu.host.toFixed(1)} s, web process ${ours!.cpu.web.toFixed(1)} s (${ours!.cpu.webThreads})`);
   report(`${POST_GIB} GiB post: memory growth host ${mib(ours!.memory.host)}, web process ${mib(ours!.memory.web)} (goal ≤ 32 MiB each)`);
   rmSync(file);
