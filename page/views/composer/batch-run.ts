@@ -92,20 +92,18 @@ export class BatchRun {
     this.sentNow = 0;
   }
 
-  /** The row's thumbnail, made now or already under way. */
-  thumbnail(row: BatchRow): Promise<Uint8Array | null> {
-    let made = this.thumbnails.get(row);
-    if (!made) {
-      made = batchThumbnail(row.file, this.making.signal);
-      this.thumbnails.set(row, made);
-    }
+  /** The row's thumbnail, made now or already under way; the run holds it no longer. */
+  takeThumbnail(row: BatchRow): Promise<Uint8Array | null> {
+    const made = this.thumbnails.get(row) ?? batchThumbnail(row.file, this.making.signal);
+    this.thumbnails.delete(row);
     return made;
   }
 
   /** Starts the thumbnail of the row after this one, unless it has to come from OneDrive first. */
   makeNextThumbnail(row: BatchRow): void {
     const next = this.rows[this.rows.indexOf(row) + 1];
-    if (next && !next.file.online_only && !this.stopped) void this.thumbnail(next);
+    if (!next || next.file.online_only || this.stopped || this.thumbnails.has(next)) return;
+    this.thumbnails.set(next, batchThumbnail(next.file, this.making.signal));
   }
 
   sent(bytes: number): void {
@@ -180,7 +178,7 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
   if (row.file.online_only) await timed('download', fetchFromOneDrive(run, row));
   throwIfCancelled(run);
   row.show('Making the thumbnail…');
-  const thumbnail = await timed('thumbnail', run.thumbnail(row));
+  const thumbnail = await timed('thumbnail', run.takeThumbnail(row));
   throwIfCancelled(run);
   run.makeNextThumbnail(row);
   const record = {
