@@ -106,7 +106,7 @@ shell::Task<shell::Reply> upload_seed_command(shell::Args args, shell::Context& 
     UploadRequest request{std::move(upload_id), std::move(base_url), std::move(token), std::move(file_id),
                           std::move(text), std::move(title), std::move(description), std::move(tags), exclusive,
                           teaser, std::move(thumbnail)};
-    auto result = co_await upload_seed(picked_of(ctx), ctx.runtime, std::move(request), paced(progress_over(channel)));
+    auto result = co_await upload_seed(picked_of(ctx), ctx.runtime, std::move(request), progress_over(channel));
     if (!result) co_return fail(result.error());
     co_return to_json(*result);
 }

@@ -1,13 +1,11 @@
-// Progress reports of a download or an upload: thousands of chunks a second must not become
-// thousands of messages to the page.
+// Progress reports of a download: thousands of chunks a second must not become thousands of
+// messages to the page.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <utility>
 #include <vector>
 
 #include "files/download_progress.hpp"
-#include "files/progress.hpp"
 
 namespace qav::test {
 namespace {
@@ -24,15 +22,6 @@ TEST(ProgressThrottle, PassesOnePerIntervalAndAlwaysTheLast) {
     EXPECT_EQ(passed.front(), 1u);  // the first report passes at once
     EXPECT_LE(passed.size(), static_cast<std::size_t>(intervals) + 2);
     EXPECT_EQ(passed.back(), 20000u);
-}
-
-TEST(PacedProgress, PassesTheFirstReportOfABurstAndEveryCompleteOne) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> passed;
-    auto progress = files::paced([&](std::uint64_t sent, std::uint64_t total) { passed.emplace_back(sent, total); });
-    for (std::uint64_t sent = 0; sent <= 1000; ++sent) progress(sent, 1000);
-    progress(1000, 1000);
-    progress(0, 0);
-    EXPECT_EQ(passed, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 1000}, {1000, 1000}, {1000, 1000}, {0, 0}}));
 }
 
 }  // namespace

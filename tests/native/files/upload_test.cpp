@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -189,18 +188,22 @@ TEST(UploadSeed, StreamsAPickedFileInChunksWithProgress) {
     EXPECT_EQ(r.names(), (std::vector<std::string>{"title", "description", "tags", "file"}));
     EXPECT_EQ(r.parts.back(), (Part{"file", "Holiday.MP4", "video/mp4", data}));
     EXPECT_EQ(r.header("Content-Length"), std::to_string(form_length(b, r.parts)));
-    // The first report, at most one per interval of the reads between, the end of the file, then
-    // the total once more when the node has answered.
+    // One message per read of at most 256 KiB (how much of that curl asks for differs by system),
+    // then the total once more when the node has answered.
     std::vector<std::uint64_t> sent;
     for (const auto& m : h.sink->messages()) {
         EXPECT_EQ(m["total"], data.size());
         sent.push_back(m["sent"]);
     }
-    ASSERT_GE(sent.size(), 3u);
+    ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent.front(), 0u);
+    EXPECT_EQ(sent[1], 262144u);
     EXPECT_EQ(sent[sent.size() - 2], data.size());
     EXPECT_EQ(sent.back(), data.size());
-    EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+    for (std::size_t i = 1; i + 1 < sent.size(); ++i) {
+        EXPECT_GT(sent[i], sent[i - 1]);
+        EXPECT_LE(sent[i] - sent[i - 1], 262144u);
+    }
 }
 
 TEST(UploadSeed, FileNamesAreCleanedBeforeTheyAreQuoted) {
