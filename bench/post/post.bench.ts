@@ -32,7 +32,9 @@ beforeAll(async () => {
   await waitForDriver(base, () => driver.exitCode === null);
   const registered = await fetch(`${node.url}/auth/register`, { method: 'POST', body: new URLSearchParams({ username: 'bench', password: PASSWORD }) });
   token = ((await registered.json()) as { token: string }).token;
-  app = await Session.start(base, { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } });
+  const capabilities = { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } };
+  await buildMediaRegistry(await Session.start(base, capabilities));
+  app = await Session.start(base, capabilities);
   await logInToApp(app, node.url, 'bench', PASSWORD);
 });
 
@@ -42,6 +44,20 @@ afterAll(async () => {
   await node?.stop();
   rmSync(files, { recursive: true, force: true });
 });
+
+// The media framework's plugin registry is built once on a machine and kept in the user's cache
+// folder; the session's starts empty, which would charge that build (seconds) to the first video
+// thumbnail. An earlier launch builds it, as one would have on the user's machine.
+async function buildMediaRegistry(first: Session): Promise<void> {
+  try {
+    await first.waitFor("return document.readyState === 'complete'", 'the page');
+    await first.executeAsync(`const done = arguments[0];
+      if (typeof VideoDecoder === 'undefined') done(false);
+      else VideoDecoder.isConfigSupported({ codec: 'avc1.42E01E' }).then(() => done(true), () => done(false));`);
+  } finally {
+    await first.close();
+  }
+}
 
 // --- processes and memory ---------------------------------------------------------------------
 
@@ -75,16 +91,50 @@ function appProcesses(): { host: number; web: number } {
 }
 
 // Seconds of CPU the process has used (user and system; the kernel counts in 1/100 s).
-function cpuSeconds(pid: number): number {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
+function cpuSeconds(pid: number, thread?: string): number {
+  const stat = thread ? `/proc/${pid}/task/${thread}/stat` : `/proc/${pid}/stat`;
+  const fields = readFileSync(stat, 'utf8').split(') ')[1]!.split(' ');
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
+// The process's threads by name (several may share one) with the CPU seconds each name has used.
+function threadCpu(pid: number): Map<string, number> {
+  const byName = new Map<string, number>();
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const name = readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim();
+      byName.set(name, (byName.get(name) ?? 0) + cpuSeconds(pid, task));
+    } catch {
+      // The thread ended meanwhile.
+    }
+  }
+  return byName;
+}
+
+interface CpuUse {
+  host: number;
+  web: number;
+  /** The web process's main thread, where the page runs. */
+  page: number;
+  /** The web process's threads that used the most, e.g. "WebCore: Scrol 3.1 s". */
+  webThreads: string;
+}
+
 /** The CPU seconds the host and its web process use from now until the returned function is called. */
-function watchCpu(): () => { host: number; web: number } {
+function watchCpu(): () => CpuUse {
   const { host, web } = appProcesses();
-  const start = { host: cpuSeconds(host), web: cpuSeconds(web) };
-  return () => ({ host: cpuSeconds(host) - start.host, web: cpuSeconds(web) - start.web });
+  const page = () => cpuSeconds(web, String(web));
+  const start = { host: cpuSeconds(host), web: cpuSeconds(web), page: page(), threads: threadCpu(web) };
+  return () => {
+    const threads = [...threadCpu(web)].map(([name, seconds]) => [name, seconds - (start.threads.get(name) ?? 0)] as const)
+      .filter(([, seconds]) => seconds >= 0.1).sort((a, b) => b[1] - a[1]).slice(0, 6);
+    return {
+      host: cpuSeconds(host) - start.host,
+      web: cpuSeconds(web) - start.web,
+      page: page() - start.page,
+      webThreads: threads.map(([name, seconds]) => `${name} ${seconds.toFixed(1)} s`).join(', '),
+    };
+  };
 }
 
 /** Samples both processes' RSS every 200 ms until stopped; returns the peaks over the start. */
@@ -126,7 +176,7 @@ async function openComposer(): Promise<void> {
 }
 
 /** One post of the file from the composer: seconds from Post to "Posted!". */
-async function appPost(file: string): Promise<{ seconds: number; busy: number; memory: { host: number; web: number }; cpu: { host: number; web: number } }> {
+async function appPost(file: string): Promise<{ seconds: number; busy: number; memory: { host: number; web: number }; cpu: CpuUse }> {
   await openComposer();
   writeFileSync(join(files, 'answers'), `${file}\n`);
   await app.click(await app.findByXPath("//button[starts-with(normalize-space(), '✧')]"));
@@ -162,8 +212,10 @@ it('posts one large file', async () => {
     if (!ours || run.seconds < ours.seconds) ours = run;
   }
   report(`${POST_GIB} GiB post: app ${ours!.seconds.toFixed(1)} s (${mbps(bytes, ours!.seconds)} MB/s), curl ${curl.toFixed(1)} s (${mbps(bytes, curl)} MB/s): ${(curl / ours!.seconds).toFixed(2)} × curl (goal ≥ 0.9)`);
-  report(`${POST_GIB} GiB post: page main thread busy ${(ours!.busy * 100).toFixed(1)} % of the upload (goal ≤ 20 %)`);
-  report(`${POST_GIB} GiB post: CPU used during it: host ${ours!.cpu.host.toFixed(1)} s, web process ${ours!.cpu.web.toFixed(1)} s`);
+  // The probe's lateness also counts the time the thread waited for a core on a loaded machine;
+  // the thread's own CPU time does not.
+  report(`${POST_GIB} GiB post: page main thread busy ${(ours!.busy * 100).toFixed(1)} % of the upload by a timer's lateness, ${(ours!.cpu.page / ours!.seconds * 100).toFixed(1)} % by its CPU time (goal ≤ 20 %)`);
+  report(`${POST_GIB} GiB post: CPU used during it: host ${ours!.cpu.host.toFixed(1)} s, web process ${ours!.cpu.web.toFixed(1)} s (${ours!.cpu.webThreads})`);
   report(`${POST_GIB} GiB post: memory growth host ${mib(ours!.memory.host)}, web process ${mib(ours!.memory.web)} (goal ≤ 32 MiB each)`);
   rmSync(file);
 });

@@ -17,7 +17,7 @@ export class BatchRow {
   readonly title = el('input', { type: 'text', maxLength: 300, placeholder: 'Title' });
   readonly status = el('div.small.status');
   readonly bar = el('div');
-  readonly progress = el('div.progress', { hidden: true }, this.bar);
+  readonly progress = el('div.progress.stepped', { hidden: true }, this.bar);
   readonly element: HTMLElement;
 
   constructor(file: PickedFile, verdict: VideoCheck) {

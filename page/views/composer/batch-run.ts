@@ -11,7 +11,7 @@ import { collectEarnings } from '../../state/earnings';
 import { coinBurst } from '../../ui/burst';
 import { formatBytes } from '../../ui/format';
 import type { BatchRow } from './batch-row';
-import { perFrame, type FrameDraw } from './per-frame';
+import { pacedDraw, type PacedDraw } from './paced-draw';
 import { batchTitle, checkVideo, isCancelMessage, isCloudError } from './rules';
 import { batchThumbnail } from './thumbnail';
 
@@ -60,12 +60,12 @@ export class BatchRun {
   private sentNow = 0;
   private finished = 0;
   private readonly started = performance.now();
-  readonly draw: FrameDraw;
+  readonly draw: PacedDraw;
 
   constructor(rows: BatchRow[]) {
     this.rows = rows;
     this.totalBytes = rows.reduce((sum, row) => sum + row.file.size, 0);
-    this.draw = perFrame(() => this.watcher?.changed());
+    this.draw = pacedDraw(() => this.watcher?.changed());
   }
 
   get signal(): AbortSignal {
@@ -92,20 +92,18 @@ export class BatchRun {
     this.sentNow = 0;
   }
 
-  /** The row's thumbnail, made now or already under way. */
-  thumbnail(row: BatchRow): Promise<Uint8Array | null> {
-    let made = this.thumbnails.get(row);
-    if (!made) {
-      made = batchThumbnail(row.file, this.making.signal);
-      this.thumbnails.set(row, made);
-    }
+  /** The row's thumbnail, made now or already under way; the run holds it no longer. */
+  takeThumbnail(row: BatchRow): Promise<Uint8Array | null> {
+    const made = this.thumbnails.get(row) ?? batchThumbnail(row.file, this.making.signal);
+    this.thumbnails.delete(row);
     return made;
   }
 
   /** Starts the thumbnail of the row after this one, unless it has to come from OneDrive first. */
   makeNextThumbnail(row: BatchRow): void {
     const next = this.rows[this.rows.indexOf(row) + 1];
-    if (next && !next.file.online_only && !this.stopped) void this.thumbnail(next);
+    if (!next || next.file.online_only || this.stopped || this.thumbnails.has(next)) return;
+    this.thumbnails.set(next, batchThumbnail(next.file, this.making.signal));
   }
 
   sent(bytes: number): void {
@@ -180,7 +178,7 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
   if (row.file.online_only) await timed('download', fetchFromOneDrive(run, row));
   throwIfCancelled(run);
   row.show('Making the thumbnail…');
-  const thumbnail = await timed('thumbnail', run.thumbnail(row));
+  const thumbnail = await timed('thumbnail', run.takeThumbnail(row));
   throwIfCancelled(run);
   run.makeNextThumbnail(row);
   const record = {
@@ -201,11 +199,11 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
   return result;
 }
 
-// A row's bar and status line follow progress that comes every 256 KiB: drawn once a frame.
+// A row's bar and status line follow progress that comes every 256 KiB: drawn a few times a second.
 function rowProgress(row: BatchRow, label: string): { report(sent: number, total: number): void; stop(): void } {
   let sent = 0;
   let total = 0;
-  const draw = perFrame(() => {
+  const draw = pacedDraw(() => {
     row.bytes(sent, total);
     row.show(`${label} ${formatBytes(sent)} of ${formatBytes(total)}`);
   });

@@ -11,6 +11,7 @@ import { BatchRow } from './batch-row';
 import { batchBusy, batchPage, batchRun, runBatch, type BatchWatcher } from './batch-run';
 import { oneDriveTip } from './onedrive-tip';
 import { PREVIEW_LENGTHS, checkVideo, samePicked, type VideoCheck } from './rules';
+import { readyVideoDecoder } from './thumbnail';
 
 const INTRO = 'Post many videos at once: each one becomes its own post. Up to 100 videos at a time. Videos can be up to 5 GB, or up to 8 GB when QAV can optimise them to 5 GB (it checks first).';
 const ONEDRIVE_NOTE = 'Videos in OneDrive: use Add folders. Online-only videos then download one at a time while posting, instead of all at once in the Windows file picker.';
@@ -97,6 +98,7 @@ export function renderBatch(_route: unknown, screen: HTMLDivElement, signal: Abo
     if (signal.aborted) return picked.forEach((file) => forgetPicked(file.id));
     const fresh = newPicks(batchPage.rows.map((row) => row.file), picked);
     if (fresh.length === 0) return showToast(nothingNewText(picked.length > 0, mode));
+    void readyVideoDecoder();
     // One at a time, in order: a folder of big videos would otherwise read them all at once.
     const verdicts: VideoCheck[] = [];
     for (const file of fresh) {

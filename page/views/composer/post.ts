@@ -73,7 +73,7 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
   const headPost = el('button.btn.small', { type: 'button', onclick: () => post() }, 'Post');
   const bigPost = el('button.btn.block.post-button', { type: 'button', onclick: () => post() }, 'Post');
   const bar = el('div');
-  const progress = el('div.progress', bar);
+  const progress = el('div.progress.stepped', bar);
   const progressLine = el('div.small.muted.progress-text');
   const cancel = el('button.btn.secondary.small', { type: 'button', onclick: () => composerUpload()?.cancel() }, 'Cancel upload');
   const uploadBox = el('div.upload', { hidden: true }, progress, el('div.row', el('span.grow', progressLine), cancel));

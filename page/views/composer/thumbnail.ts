@@ -84,6 +84,20 @@ async function decodeFrame(sample: FirstSample, signal?: AbortSignal): Promise<V
   }
 }
 
+let decoderReady: Promise<unknown> | null = null;
+
+/**
+ * Readies the web view's video decoding for the batch thumbnails. The first decoder a page makes
+ * sets up the media framework, which takes a second or more and holds the page's main thread
+ * meanwhile; the batch page starts it as soon as videos are picked, so it passes while they are
+ * checked rather than when the run begins. Asking whether a format is supported is enough.
+ */
+export function readyVideoDecoder(): Promise<unknown> {
+  if (typeof VideoDecoder === 'undefined') return Promise.resolve();
+  decoderReady ??= Promise.resolve().then(() => VideoDecoder.isConfigSupported({ codec: 'avc1.42E01E' })).catch(() => null);
+  return decoderReady;
+}
+
 /**
  * A batch video's thumbnail from its first frame, made from the start of the file alone and
  * decoded without a media player: null when that start doesn't hold an H.264 first frame, or
@@ -94,7 +108,8 @@ async function decodeFrame(sample: FirstSample, signal?: AbortSignal): Promise<V
 export async function batchThumbnail(file: PickedFile, signal?: AbortSignal): Promise<Uint8Array | null> {
   if (typeof VideoDecoder === 'undefined') return null;
   try {
-    const sample = firstSample(await readPickedStart(file.id, VIDEO_START_BYTES));
+    const [start] = await Promise.all([readPickedStart(file.id, VIDEO_START_BYTES), readyVideoDecoder()]);
+    const sample = firstSample(start);
     if (!sample || signal?.aborted) return null;
     const frame = await decodeFrame(sample, signal);
     try {

@@ -1,14 +1,14 @@
 // The composer's upload belongs to the page, not to the view: it goes on when the user leaves the
 // composer, a composer opened again shows it with its progress and its cancel, and its outcome is
-// told wherever the user is. Progress is drawn at most once per animation frame, however often the
-// native side reports it.
+// told wherever the user is. Progress is drawn a few times a second (paced-draw.ts), however often
+// the native side reports it.
 import { cancelUpload, type PickedFile } from '../../native/files';
 import { NodeError } from '../../node/errors';
 import type { Seed, UploadRecord } from '../../node/types';
 import { UPLOAD_CANCELLED } from '../../node/upload';
 import { app } from '../../state/app';
 import type { ShareTargetId } from '../../social';
-import { perFrame } from './per-frame';
+import { pacedDraw } from './paced-draw';
 import type { ThumbnailMaker } from './thumbnail';
 
 export interface Posted {
@@ -42,7 +42,7 @@ export class ComposerUpload {
   stage: 'thumbnail' | 'uploading' = 'thumbnail';
   watcher: UploadWatcher | null = null;
   private readonly controller = new AbortController();
-  private readonly draw = perFrame(() => this.watcher?.progress(this));
+  private readonly draw = pacedDraw(() => this.watcher?.progress(this));
 
   constructor(job: UploadJob) {
     this.job = job;

@@ -101,7 +101,7 @@ describe('the batch page', () => {
     vi.unstubAllGlobals();
   });
 
-  it('draws a row once a frame however often its upload reports progress', async () => {
+  it('draws a row at most a few times a second however often its upload reports progress', async () => {
     const answer = deferred<unknown>();
     await listed(video('f1', 'one.mp4'));
     shell.handlers.upload_seed = () => answer.promise;

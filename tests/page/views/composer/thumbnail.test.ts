@@ -116,4 +116,25 @@ describe('a batch video thumbnail', () => {
     expect(await batchThumbnail(file)).toBeNull();
     expect(shell.called('read_picked')).toEqual([]);
   });
+
+  it('readies video decoding once, and the first thumbnail makes its decoder only once that is done', async () => {
+    vi.resetModules();
+    const fresh = await import('../../../../page/views/composer/thumbnail');
+    const shell = installFakeShell();
+    shell.handlers.read_picked = () => clip.slice().buffer;
+    const { decoded } = fakeDecoder();
+    const ready = deferred<unknown>();
+    const asked = vi.fn(() => ready.promise);
+    Object.assign(VideoDecoder, { isConfigSupported: asked });
+    void fresh.readyVideoDecoder();
+    const made = fresh.batchThumbnail(file);
+    await vi.waitFor(() => expect(shell.called('read_picked')).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(decoded).toEqual([]);
+    ready.resolve({ supported: true });
+    await made;
+    expect(decoded).toEqual(['sample']);
+    await fresh.batchThumbnail(file);
+    expect(asked).toHaveBeenCalledTimes(1);
+  });
 });

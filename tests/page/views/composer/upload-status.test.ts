@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
-// The composer's upload as the page keeps it: a cancel at any step holds, and progress is drawn at
-// most once per frame however often it comes.
+// The composer's upload as the page keeps it: a cancel at any step holds, and progress is drawn
+// a few times a second however often it comes.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { app } from '../../../../page/state/app';
+import { DRAW_INTERVAL_MS } from '../../../../page/views/composer/paced-draw';
 import { composerBusy, composerUpload, startComposerUpload, type Outcome } from '../../../../page/views/composer/upload-status';
 import { deferred, installFakeShell, type FakeShell } from './fake-shell';
 
@@ -10,7 +11,6 @@ const { client, state } = app();
 let shell: FakeShell;
 const record = () => ({ text: 'hi', title: 'hi', description: 'hi', tags: '', exclusive: false });
 const seedBody = JSON.stringify({ id: 's1', owner: 'ann', likes: 0, views: 0, comments: 0, qav_earned: 0 });
-const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 
 beforeEach(async () => {
   shell = installFakeShell();
@@ -51,20 +51,36 @@ describe('the composer upload', () => {
     expect(outcomes[0]).not.toHaveProperty('error');
   });
 
-  it('draws a burst of progress reports once, with the latest, in the next frame', async () => {
-    const answer = deferred<unknown>();
-    shell.handlers.upload_seed = () => answer.promise;
-    const progress = vi.fn();
-    const done = startComposerUpload({ file: null, targets: [], thumbnail: null, record }, { progress, done: () => true }, () => {});
-    await nextFrame();
-    progress.mockClear();
-    const args = shell.called('upload_seed')[0]!;
-    for (let sent = 1; sent <= 1000; sent += 1) shell.progress(args, { sent: sent * 262_144, total: 1000 * 262_144 });
-    expect(progress).not.toHaveBeenCalled();
-    await nextFrame();
-    expect(progress).toHaveBeenCalledTimes(1);
-    expect(composerUpload()).toMatchObject({ sent: 1000 * 262_144, stage: 'uploading' });
-    answer.resolve({ status: 201, body: seedBody });
-    await done;
+  it('draws progress a few times a second with the latest report, and not after the upload ended', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance'] });
+    try {
+      const answer = deferred<unknown>();
+      shell.handlers.upload_seed = () => answer.promise;
+      const drawn: number[] = [];
+      const watcher = { progress: () => drawn.push(composerUpload()!.sent), done: () => true };
+      const done = startComposerUpload({ file: null, targets: [], thumbnail: null, record }, watcher, () => {});
+      await vi.advanceTimersByTimeAsync(20);
+      const args = shell.called('upload_seed')[0]!;
+      const burst = (from: number) => {
+        for (let sent = from; sent < from + 100; sent += 1) shell.progress(args, { sent, total: 1000 });
+      };
+      expect(drawn).toEqual([0]);
+      burst(1);
+      await vi.advanceTimersByTimeAsync(DRAW_INTERVAL_MS - 50);
+      expect(drawn).toEqual([0]);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(drawn).toEqual([0, 100]);
+      burst(901);
+      shell.progress(args, { sent: 1000, total: 1000 });
+      await vi.advanceTimersByTimeAsync(DRAW_INTERVAL_MS + 20);
+      expect(drawn).toEqual([0, 100, 1000]);
+      shell.progress(args, { sent: 1000, total: 1000 });
+      answer.resolve({ status: 201, body: seedBody });
+      await done;
+      await vi.advanceTimersByTimeAsync(10 * DRAW_INTERVAL_MS);
+      expect(drawn).toEqual([0, 100, 1000]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
