@@ -21,7 +21,7 @@ function loadBridge(): BridgeScript {
   const window: Record<string, unknown> = { __QAV_FAST_BYTES__: true };
   const fetch = async (url: string) => {
     const [kind, id, rest] = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1)).split(' ');
-    if (kind === 'fail') return { ok: false, headers: new Headers({ 'X-Qav-Bytes': id }), text: async () => rest };
+    if (kind === 'fail') return { ok: false, headers: new Headers({ 'X-Qav-Bytes': id ?? '' }), text: async () => rest };
     return {
       ok: true,
       headers: new Headers({ 'Content-Type': 'application/vnd.qav.bytes' }),
