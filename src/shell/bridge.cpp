@@ -26,15 +26,20 @@ Reply run_guarded(const Command& command, const Args& args, Context& context) {
 
 // One async call: parses and runs in a task, then replies on the window's thread. The arguments
 // (and any channel they hold) live in the command's frame, so they are released before the reply
-// is sent and the page sees a channel's end before the command's answer.
-Task<void> run_task(const Command& command, Args args, Context& context, PostToMain post_to_main, Responder respond) {
+// is sent and the page sees a channel's end before the command's answer; messages the sink still
+// holds back are handed over first.
+Task<void> run_task(const Command& command, Args args, Context& context, PostToMain post_to_main,
+                    std::shared_ptr<ChannelSink> channels, Responder respond) {
     Reply reply;
     try {
         reply = co_await command.task(std::move(args), context);
     } catch (const std::exception& e) {
         reply = fail(e.what());
     }
-    post_to_main([respond = std::move(respond), reply = std::move(reply)]() mutable { respond(std::move(reply)); });
+    post_to_main([channels = std::move(channels), respond = std::move(respond), reply = std::move(reply)]() mutable {
+        if (channels) channels->flush();
+        respond(std::move(reply));
+    });
 }
 
 }  // namespace
@@ -75,9 +80,13 @@ void Bridge::dispatch(BridgeCall call, Responder respond) const {
 void Bridge::run(const Command& command, BridgeCall call, Responder respond) const {
     auto channels = [this](std::string_view text) { return resolve_channel(text); };
     Args args(command.name, std::move(call.args), channels, std::move(call.page_pipe));
-    if (command.runs_on == RunsOn::main_thread) return respond(run_guarded(command, args, *setup_.context));
-    setup_.context->runtime.spawn(
-        run_task(command, std::move(args), *setup_.context, setup_.post_to_main, std::move(respond)));
+    if (command.runs_on == RunsOn::main_thread) {
+        Reply reply = run_guarded(command, args, *setup_.context);
+        if (setup_.channels) setup_.channels->flush();
+        return respond(std::move(reply));
+    }
+    setup_.context->runtime.spawn(run_task(command, std::move(args), *setup_.context, setup_.post_to_main,
+                                           setup_.channels, std::move(respond)));
 }
 
 std::expected<ProgressChannel, std::string> Bridge::resolve_channel(std::string_view text) const {

@@ -18,6 +18,9 @@ public:
     virtual ~ChannelSink() = default;
     virtual void deliver(std::uint32_t channel, std::uint64_t index, std::string json) = 0;
     virtual void end(std::uint32_t channel, std::uint64_t index) = 0;
+    // On the window's thread: hands the page whatever waits now. Called before every reply, so a
+    // command's messages (and its channel's end) reach the page before its answer.
+    virtual void flush() {}
 };
 
 class ProgressChannel {

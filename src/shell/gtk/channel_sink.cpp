@@ -27,6 +27,8 @@ public:
         queue("[" + std::to_string(channel) + "," + std::to_string(index) + ",null,true]");
     }
 
+    void flush() override { drain(); }
+
 private:
     void queue(std::string entry) {
         bool schedule = false;

@@ -81,9 +81,10 @@ TEST_F(BridgeContract, ProgressChannelDeliversInOrderThenReleases) {
         const seen = [];
         const channel = new contract.Channel(m => seen.push(m.sent));
         await contract.invoke('progress', {count: 500, onProgress: channel});
+        const atReply = seen.length;  // a command's messages come before its answer
         for (let i = 0; i < 1000 && seen.length < 500; i++) await new Promise(r => setTimeout(r, 10));
-        return {count: seen.length, ordered: seen.every((v, i) => v === i + 1)};)");
-    EXPECT_EQ(settle(r), R"({"count":500,"ordered":true})");
+        return {atReply, count: seen.length, ordered: seen.every((v, i) => v === i + 1)};)");
+    EXPECT_EQ(settle(r), R"({"atReply":500,"count":500,"ordered":true})");
 }
 
 TEST_F(BridgeContract, EarlyChannelMessagesWaitForTheirPredecessors) {
