@@ -17,8 +17,16 @@ export class BatchRow {
   readonly title = el('input', { type: 'text', maxLength: 300, placeholder: 'Title' });
   readonly status = el('div.small.status');
   readonly bar = el('div');
-  readonly progress = el('div.progress.stepped', { hidden: true }, this.bar);
+  readonly progress = el('div.progress.stepped.batch-bar', this.bar);
   readonly element: HTMLElement;
+  /**
+   * While a run goes on, asks for the row to be painted with the run's next paced draw: a row's
+   * every change drawn at once would have the window rendered many times a second, which in
+   * software rendering takes the CPU the upload needs. Without a painter changes show at once.
+   */
+  painter: (() => void) | null = null;
+  private readonly wanted = { text: '', tone: 'muted' as Tone, after: [] as Node[], barShown: false, width: '0%' };
+  private dirty = false;
 
   constructor(file: PickedFile, verdict: VideoCheck) {
     this.file = file;
@@ -45,13 +53,46 @@ export class BatchRow {
     this.show(note, 'danger');
   }
 
+  /** The status line's text as last asked for, drawn or not yet. */
+  get statusText(): string {
+    return this.wanted.text;
+  }
+
   show(text: string, tone: Tone = 'muted', ...after: Node[]): void {
-    this.status.className = `small status ${tone}`;
-    fill(this.status, text, after);
+    Object.assign(this.wanted, { text, tone, after });
+    this.changed();
+  }
+
+  /**
+   * Shows or hides the row's bar. The bar keeps its place when hidden: a list whose height changed
+   * for every row would bring the page's scroll bar up again and again, and each of its fades has the
+   * whole window drawn again many times a second.
+   */
+  barShown(shown: boolean): void {
+    this.wanted.barShown = shown;
+    this.changed();
   }
 
   bytes(sent: number, total: number): void {
-    this.bar.style.width = `${total > 0 ? (sent / total) * 100 : 0}%`;
+    this.wanted.width = `${total > 0 ? (sent / total) * 100 : 0}%`;
+    this.changed();
+  }
+
+  /** Puts what was asked for on the screen, if anything changed since the last time. */
+  paint(): void {
+    if (!this.dirty) return;
+    this.dirty = false;
+    const { text, tone, after, barShown, width } = this.wanted;
+    this.status.className = `small status ${tone}`;
+    fill(this.status, text, after);
+    this.progress.classList.toggle('shown', barShown);
+    this.bar.style.width = width;
+  }
+
+  private changed(): void {
+    this.dirty = true;
+    if (this.painter) this.painter();
+    else this.paint();
   }
 
   posted(seed: Seed): void {

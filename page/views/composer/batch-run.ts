@@ -65,7 +65,22 @@ export class BatchRun {
   constructor(rows: BatchRow[]) {
     this.rows = rows;
     this.totalBytes = rows.reduce((sum, row) => sum + row.file.size, 0);
-    this.draw = pacedDraw(() => this.watcher?.changed());
+    // Every change the run makes on the screen, the rows' and the progress lines', is drawn
+    // together a few times a second.
+    this.draw = pacedDraw(() => {
+      for (const row of this.rows) row.paint();
+      this.watcher?.changed();
+    });
+    for (const row of rows) row.painter = () => this.draw.request();
+  }
+
+  /** The run is over: what is left to draw is drawn now, and rows change at once again. */
+  end(): void {
+    this.draw.cancel();
+    for (const row of this.rows) {
+      row.painter = null;
+      row.paint();
+    }
   }
 
   get signal(): AbortSignal {
@@ -156,7 +171,7 @@ class FailedCheck extends Error {}
 async function fetchFromOneDrive(run: BatchRun, row: BatchRow): Promise<void> {
   row.show('Downloading from OneDrive…');
   const fetched = rowProgress(row, 'Downloading from OneDrive:');
-  await makeAvailable(row.file.id, run.uploadId, ({ sent, total }) => fetched.report(sent, total)).finally(fetched.stop);
+  await makeAvailable(row.file.id, run.uploadId, ({ sent, total }) => fetched(sent, total));
   row.file = { ...row.file, online_only: false };
   throwIfCancelled(run);
   const verdict = await checkVideo(row.file, videoInfo);
@@ -192,28 +207,19 @@ async function postRow(run: BatchRun, row: BatchRow, shared: BatchShared): Promi
   };
   const uploaded = rowProgress(row, 'Uploading');
   const onProgress = (sent: number, total: number) => {
-    uploaded.report(sent, total);
+    uploaded(sent, total);
     run.sent(sent);
   };
-  const { result } = await timed('upload', app().client.upload(record, onProgress, run.uploadId, run.signal)).finally(uploaded.stop);
+  const { result } = await timed('upload', app().client.upload(record, onProgress, run.uploadId, run.signal));
   return result;
 }
 
-// A row's bar and status line follow progress that comes every 256 KiB: drawn a few times a second.
-function rowProgress(row: BatchRow, label: string): { report(sent: number, total: number): void; stop(): void } {
-  let sent = 0;
-  let total = 0;
-  const draw = pacedDraw(() => {
+// A row's bar and status line follow progress that comes every 256 KiB; the run's paced draw shows
+// the latest a few times a second.
+function rowProgress(row: BatchRow, label: string): (sent: number, total: number) => void {
+  return (sent, total) => {
     row.bytes(sent, total);
     row.show(`${label} ${formatBytes(sent)} of ${formatBytes(total)}`);
-  });
-  return {
-    report(nowSent, nowTotal) {
-      sent = nowSent;
-      total = nowTotal;
-      draw.request();
-    },
-    stop: () => draw.cancel(),
   };
 }
 
@@ -242,7 +248,7 @@ async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Pro
 
 async function finish(run: BatchRun): Promise<void> {
   batchPage.line = run.summary();
-  const cloudFailure = run.rows.some((row) => row.state === 'failed' && isCloudError(row.status.textContent ?? ''));
+  const cloudFailure = run.rows.some((row) => row.state === 'failed' && isCloudError(row.statusText));
   if (cloudFailure && (await oneDriveMissing(batchPage.rows.map((row) => row.file.id)))) run.watcher?.cloudTip();
   if (run.bonus > 0) {
     coinBurst(run.bonus, 'First post bonus!');
@@ -263,15 +269,15 @@ export async function runBatch(rows: BatchRow[], shared: BatchShared, watcher: B
       continue;
     }
     batchPage.line = `Posting ${index + 1} of ${rows.length}…`;
-    row.progress.hidden = false;
+    row.barShown(true);
     row.bytes(0, 0);
     run.begin();
-    run.watcher?.changed();
+    run.draw.request();
     await settleRow(run, row, shared);
-    row.progress.hidden = true;
+    row.barShown(false);
     run.rowDone(row);
   }
-  run.draw.cancel();
+  run.end();
   current = null;
   await finish(run);
   run.watcher?.changed();

@@ -112,9 +112,7 @@ describe('the batch page', () => {
     new MutationObserver((changes) => (drawn += changes.length)).observe(status, { childList: true, characterData: true, subtree: true });
     const args = shell.called('upload_seed')[0]!;
     for (let sent = 1; sent <= 1000; sent += 1) shell.progress(args, { sent: sent * 262_144, total: 1000 * 262_144 });
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    expect(statuses()[0]).toBe('Uploading 250.0 MB of 250.0 MB');
+    await vi.waitFor(() => expect(statuses()[0]).toBe('Uploading 250.0 MB of 250.0 MB'));
     expect(drawn).toBeLessThanOrEqual(2);
     answer.resolve({ status: 201, body: seedBody('s1') });
     await vi.waitFor(() => expect(line()).toBe('1 posted.'));
