@@ -23,10 +23,16 @@ export function canvasThumbnail(source: CanvasImageSource, width: number, height
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(1, Math.round(width * scale));
   canvas.height = Math.max(1, Math.round(height * scale));
-  const context = canvas.getContext('2d');
+  // Drawn once and read back at once: a canvas in memory spares the GPU upload and the read-back,
+  // which under software rendering cost more than the drawing.
+  const context = canvas.getContext('2d', { willReadFrequently: true });
   if (!context) return Promise.resolve(null);
   context.drawImage(source, 0, 0, canvas.width, canvas.height);
-  return new Promise((resolve) => canvas.toBlob((blob) => resolve(blobBytes(blob)), 'image/jpeg', quality));
+  return new Promise((resolve) => canvas.toBlob((blob) => {
+    // The pixels go now rather than whenever the canvas is collected: a batch makes one per video.
+    canvas.width = canvas.height = 0;
+    resolve(blobBytes(blob));
+  }, 'image/jpeg', quality));
 }
 
 /** How long a post waits for a preview player that has no picture yet. */
