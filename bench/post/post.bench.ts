@@ -252,21 +252,25 @@ it(`posts a batch of ${BATCH} videos of 20 MiB`, async () => {
   execFileSync('sync');
   const { web } = appProcesses();
   const before = rssKiB(web);
+  const cpu = watchCpu();
   const start = performance.now();
   await app.click(await app.findByXPath(`//button[normalize-space()='Post ${BATCH} videos']`));
   const early = Math.min(10, BATCH - 1);
-  await app.waitFor(`return ${BATCH_LINE}.startsWith('Posting ${early + 1} of')`, 'the early rows', 600_000);
+  // A row may pass quicker than a poll: any line past the early rows will do.
+  await app.waitFor(`const posting = /^Posting (\\d+) of/.exec(${BATCH_LINE}); return !posting || Number(posting[1]) > ${early}`, 'the early rows', 600_000);
   const atEarly = rssKiB(web);
   const line = await app.waitFor<string>(`const t = ${BATCH_LINE}; return !t.startsWith('Posting') && t`, 'the run\'s end', 3_600_000);
   const seconds = (performance.now() - start) / 1000;
   const steps = await app.execute<Record<string, number>>(`const sums = {};
     for (const m of performance.getEntriesByType('measure')) if (m.name.startsWith('batch ')) sums[m.name.slice(6)] = (sums[m.name.slice(6)] ?? 0) + m.duration;
     return sums;`);
+  const used = cpu();
   const atEnd = rssKiB(web);
   if (line !== `${BATCH} posted.`) throw new Error(`the batch ended with: ${line}`);
   report(`batch of ${BATCH} × 20 MiB: app ${seconds.toFixed(1)} s, curl loop ${curl.toFixed(1)} s: ${(curl / seconds).toFixed(2)} × curl (goal ≥ 0.8)`);
   const waited = Object.entries(steps).map(([step, ms]) => `${step} ${(ms / 1000).toFixed(1)} s`).join(', ');
   const between = seconds - Object.values(steps).reduce((sum, ms) => sum + ms / 1000, 0);
   report(`batch of ${BATCH}: the run waited on ${waited}; ${between.toFixed(1)} s went between these steps`);
+  report(`batch of ${BATCH}: CPU used during it: host ${used.host.toFixed(1)} s, web process ${used.web.toFixed(1)} s (${used.webThreads})`);
   report(`batch of ${BATCH}: web process RSS ${mib(before / 1024)} before, ${mib(atEarly / 1024)} after ${early} videos, ${mib(atEnd / 1024)} after ${BATCH}`);
 });
