@@ -249,12 +249,19 @@ it(`posts a batch of ${BATCH} videos of 20 MiB`, async () => {
   writeFileSync(join(files, 'answers'), `${paths.join('|')}\n`);
   await app.click(await app.findByXPath("//button[normalize-space()='Add videos']"));
   await app.waitFor(`return document.querySelectorAll('.batch-row').length === ${BATCH}`, 'the rows', 120_000);
+  const post = await app.findByXPath(`//button[normalize-space()='Post ${BATCH} videos']`);
+  // As a user would: the list has settled and the button is in view before it is pressed. The
+  // web view draws the window many times a second for a while after the list grows or the page
+  // scrolls (the overlay scroll bar fading), which under software rendering would be charged to
+  // the uploads.
+  await app.execute("document.querySelector('.batch .btn:not(.secondary)').scrollIntoView({ block: 'center' })");
   execFileSync('sync');
+  await new Promise((resolve) => setTimeout(resolve, 5000));
   const { web } = appProcesses();
   const before = rssKiB(web);
   const cpu = watchCpu();
   const start = performance.now();
-  await app.click(await app.findByXPath(`//button[normalize-space()='Post ${BATCH} videos']`));
+  await app.click(post);
   const early = Math.min(10, BATCH - 1);
   // A row may pass quicker than a poll: any line past the early rows will do.
   await app.waitFor(`const posting = /^Posting (\\d+) of/.exec(${BATCH_LINE}); return !posting || Number(posting[1]) > ${early}`, 'the early rows', 600_000);
