@@ -264,7 +264,7 @@ it(`posts a batch of ${BATCH} videos of 20 MiB`, async () => {
   await app.click(post);
   const early = Math.min(10, BATCH - 1);
   // A row may pass quicker than a poll: any line past the early rows will do.
-  await app.waitFor(`const posting = /^Posting (\\d+) of/.exec(${BATCH_LINE}); return !posting || Number(posting[1]) > ${early}`, 'the early rows', 600_000);
+  await app.waitFor(`const line = ${BATCH_LINE}, posting = /^Posting (\\d+) of/.exec(line); return line !== '' && (!posting || Number(posting[1]) > ${early})`, 'the early rows', 600_000);
   const atEarly = rssKiB(web);
   const line = await app.waitFor<string>(`const t = ${BATCH_LINE}; return !t.startsWith('Posting') && t`, 'the run\'s end', 3_600_000);
   const seconds = (performance.now() - start) / 1000;

@@ -247,7 +247,6 @@ async function settleRow(run: BatchRun, row: BatchRow, shared: BatchShared): Pro
 }
 
 async function finish(run: BatchRun): Promise<void> {
-  batchPage.line = run.summary();
   const cloudFailure = run.rows.some((row) => row.state === 'failed' && isCloudError(row.statusText));
   if (cloudFailure && (await oneDriveMissing(batchPage.rows.map((row) => row.file.id)))) run.watcher?.cloudTip();
   if (run.bonus > 0) {
@@ -262,23 +261,29 @@ export async function runBatch(rows: BatchRow[], shared: BatchShared, watcher: B
   const run = new BatchRun(rows);
   run.watcher = watcher;
   current = run;
-  for (const [index, row] of rows.entries()) {
-    if (run.stopped) {
-      row.state = 'cancelled';
-      row.show('Not posted (stopped)');
-      continue;
+  try {
+    for (const [index, row] of rows.entries()) {
+      if (run.stopped) {
+        row.state = 'cancelled';
+        row.show('Not posted (stopped)');
+        continue;
+      }
+      batchPage.line = `Posting ${index + 1} of ${rows.length}…`;
+      row.barShown(true);
+      row.bytes(0, 0);
+      run.begin();
+      run.draw.request();
+      await settleRow(run, row, shared);
+      row.barShown(false);
+      run.rowDone(row);
     }
-    batchPage.line = `Posting ${index + 1} of ${rows.length}…`;
-    row.barShown(true);
-    row.bytes(0, 0);
-    run.begin();
-    run.draw.request();
-    await settleRow(run, row, shared);
-    row.barShown(false);
-    run.rowDone(row);
+  } finally {
+    run.end();
+    current = null;
+    // The closing line shows with the rows' last state, before the OneDrive check below waits.
+    batchPage.line = run.summary();
+    run.watcher?.changed();
   }
-  run.end();
-  current = null;
   await finish(run);
   run.watcher?.changed();
 }

@@ -114,8 +114,12 @@ describe('the batch page', () => {
     for (let sent = 1; sent <= 1000; sent += 1) shell.progress(args, { sent: sent * 262_144, total: 1000 * 262_144 });
     await vi.waitFor(() => expect(statuses()[0]).toBe('Uploading 250.0 MB of 250.0 MB'));
     expect(drawn).toBeLessThanOrEqual(2);
+    const bar = centre().querySelector('.batch-row .progress')!;
+    expect(bar.classList.contains('shown')).toBe(true);
     answer.resolve({ status: 201, body: seedBody('s1') });
     await vi.waitFor(() => expect(line()).toBe('1 posted.'));
+    // Hidden again, but in its place: the page keeps its height from row to row.
+    expect([bar.classList.contains('shown'), (bar as HTMLElement).hidden]).toEqual([false, false]);
   });
 
   it('"Cancel now" while a thumbnail is made posts nothing more and marks the rest as stopped', async () => {
