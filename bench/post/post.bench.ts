@@ -254,7 +254,7 @@ it(`posts a batch of ${BATCH} videos of 20 MiB`, async () => {
   // web view draws the window many times a second for a while after the list grows or the page
   // scrolls (the overlay scroll bar fading), which under software rendering would be charged to
   // the uploads.
-  await app.execute("document.querySelector('.batch .btn:not(.secondary)').scrollIntoView({ block: 'center' })");
+  await app.scrollIntoView(post);
   execFileSync('sync');
   await new Promise((resolve) => setTimeout(resolve, 5000));
   const { web } = appProcesses();

@@ -90,6 +90,11 @@ export class Session {
     }
   }
 
+  /** Scrolls the page until the element sits in the middle of the view, as a user would before pressing it. */
+  async scrollIntoView(element: string): Promise<void> {
+    await this.execute("arguments[0].scrollIntoView({ block: 'center' })", [{ [ELEMENT_KEY]: element }]);
+  }
+
   async type(element: string, text: string): Promise<void> {
     await this.call('POST', `/element/${element}/clear`, {});
     await this.call('POST', `/element/${element}/value`, { text });
