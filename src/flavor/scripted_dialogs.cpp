@@ -1,11 +1,13 @@
 #include "flavor/scripted_dialogs.hpp"
 
-#include <glib.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "flavor/later.hpp"
 
 namespace qav {
 namespace {
@@ -32,23 +34,20 @@ Answer parse_answer(std::string line) {
     return answer;
 }
 
-// Runs work on the window's thread after delay_ms (at once when 0), like a person answering.
-void answer_after(unsigned delay_ms, shell::Work work) {
-    if (delay_ms == 0) return work();
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, delay_ms,
-        [](gpointer data) -> gboolean {
-            (*static_cast<shell::Work*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new shell::Work(std::move(work)), [](gpointer data) { delete static_cast<shell::Work*>(data); });
+// With QAV_TEST_DIALOG_LOG naming a file, every message box and question is written there, one JSON
+// object a line, so a test can read what the user would have been told.
+void record(std::string_view kind, const std::string& title, const std::string& text) {
+    const char* file = std::getenv("QAV_TEST_DIALOG_LOG");
+    if (file == nullptr || *file == '\0') return;
+    nlohmann::json line{{"kind", kind}, {"title", title}, {"text", text}};
+    std::ofstream(file, std::ios::app) << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 class ScriptedDialogs final : public shell::DialogService {
 public:
     void open(shell::OpenDialog, shell::Done<shell::OpenResult> done) override {
         Answer answer = next_answer();
-        answer_after(answer.delay_ms, [line = std::move(answer.line), done = std::move(done)]() mutable {
+        run_later(answer.delay_ms, [line = std::move(answer.line), done = std::move(done)]() mutable {
             if (!line || *line == "cancel") return done(std::optional<shell::Paths>{});
             shell::Paths paths;
             std::istringstream parts(*line);
@@ -60,14 +59,20 @@ public:
 
     void save(shell::SaveDialog, shell::Done<shell::SaveResult> done) override {
         Answer answer = next_answer();
-        answer_after(answer.delay_ms, [line = std::move(answer.line), done = std::move(done)]() mutable {
+        run_later(answer.delay_ms, [line = std::move(answer.line), done = std::move(done)]() mutable {
             if (!line || *line == "cancel") return done(std::optional<std::filesystem::path>{});
             done(std::optional<std::filesystem::path>{*line});
         });
     }
 
-    void message(std::string, std::string, shell::Done<bool> closed) override { closed(true); }
-    void ask(std::string, std::string, shell::Done<bool> done) override { done(true); }
+    void message(std::string title, std::string text, shell::Done<bool> closed) override {
+        record("message", title, text);
+        closed(true);
+    }
+    void ask(std::string title, std::string text, shell::Done<bool> done) override {
+        record("ask", title, text);
+        done(true);
+    }
 
 private:
     // Called on the window's thread only, so answers are taken in the order dialogs open.
