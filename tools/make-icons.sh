@@ -12,7 +12,8 @@ cp png-128.png 128x128.png
 cp png-256.png 128x128@2x.png
 cp png-256.png 256x256.png
 cp png-512.png icon.png
-convert png-256.png png-128.png png-64.png png-32.png icon.ico
+# Windows: the sizes Explorer and the title bar ask for, each drawn from the 256-pixel image.
+convert png-256.png -define icon:auto-resize=256,48,32,16 icon.ico
 # icns: the magic, the total length, then typed PNG entries (ic07 128, ic08 256, ic09 512, ic11 32@2x=64... ic12 is 64).
 entry() { printf '%s' "$1"; printf '%08x' $(( $(stat -c %s "$2") + 8 )) | xxd -r -p; cat "$2"; }
 { entry ic07 png-128.png; entry ic08 png-256.png; entry ic09 png-512.png; entry ic12 png-64.png; } > body.bin
