@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Download benchmark, against a reference measured in the same run: download_file's routine
 # fetching SIZE GiB from a plain local HTTP server into a file, against the curl command line
-# fetching the same URL into a file (rates, ratio), the same with curl's file flushed to disk
-# afterwards (the routine flushes before its rename), and the routine's memory growth for SIZE GiB
+# fetching the same URL into a file and then flushing it to disk (the reference of record: the
+# routine flushes before its rename), plain curl beside it, and the routine's memory growth for SIZE GiB
 # and for 256 MiB, which should match: the body is streamed, never held.
 #
 #   bench/download/run.sh [build folder, default build] [SIZE in GiB, default 2]
@@ -85,5 +85,8 @@ echo "  curl, then flushed: $flushed_rate MB/s ($(printf %.2f "$best_flushed") s
 echo "  download routine:   $ours_rate MB/s ($(printf %.2f "$best_ours") s, flushed to disk before the rename," \
      "$(value progress_reports "$work/ours.1") progress reports)"
 ratio() { awk -v o="$ours_rate" -v c="$1" 'BEGIN { printf "%.2f", o / c }'; }
-echo "  ratio:              $(ratio "$curl_rate") x curl (goal >= 0.90), $(ratio "$flushed_rate") x curl with its file flushed"
+# The routine flushes its file before the rename, so curl followed by a flush is the like-for-like
+# reference and the one the goal is set against; plain curl is printed beside it.
+echo "  ratio:              $(ratio "$flushed_rate") x curl then flushed (reference of record, goal >= 0.90)," \
+     "$(ratio "$curl_rate") x plain curl"
 echo "  memory growth:      $(growth_kib "$work/ours.1") KiB for $size_gib GiB, $(growth_kib "$work/ours.small") KiB for 256 MiB (goal <= 16384)"
