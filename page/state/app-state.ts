@@ -3,6 +3,7 @@
 import { DEFAULT_NODE_URL } from '../node/config';
 import { errorText } from '../node/errors';
 import type { NodeClient } from '../node/client';
+import { balanceRead } from './balances';
 import { normalizeNodeUrl } from './node-url';
 import { loadPrefs, pageStorage, savePrefs, type Prefs, type PrefsStorage, type WalletNote } from './prefs';
 import { secureSessionStore, type SessionStore } from './session-store';
@@ -242,10 +243,12 @@ export class AppState {
   }
 
   /**
-   * Records a wallet's balance; returns how many cents it grew since last seen. A wallet added by
-   * id is someone else's as far as this device knows: its growth is no earning of the user's.
+   * Records a wallet's balance and tells the views that show balances; returns how many cents it
+   * grew since last seen. A wallet added by id is someone else's as far as this device knows: its
+   * growth is no earning of the user's.
    */
   noteBalance(id: string, cents: number): number {
+    balanceRead(id, cents);
     const note = this.wallets().find((entry) => entry.id === id);
     if (!note) return 0;
     const grew = note.lastSeenCents >= 0 && cents > note.lastSeenCents && !note.added;
