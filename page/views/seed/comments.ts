@@ -3,7 +3,7 @@ import { errorText } from '../../node/errors';
 import type { Comment, NodeTime, Seed } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
-import { handleText } from '../../ui/format';
+import { handleLabel } from '../../ui/handle';
 import { showToast } from '../../ui/toast';
 import { navigate, openProfile } from '../../shell/navigation';
 import { seedChanged } from '../../social';
@@ -13,7 +13,7 @@ export function commentRow(owner: string, text: string, time: NodeTime | undefin
     el('div.body',
       el('div.who',
         el('a.name', { href: '#', onclick: (event: Event) => { event.preventDefault(); openProfile(owner); } }, owner),
-        el('span.muted', ` ${handleText(owner, time)}`)),
+        handleLabel(owner, time)),
       el('div.text', text)));
 }
 
