@@ -62,7 +62,7 @@ function leftRail(route: Route, user: string | null): Node[] {
     ? el('button.btn.postbtn', { type: 'button', onclick: openPost }, 'Post')
     : el('button.btn.postbtn', { type: 'button', onclick: openLogin }, 'Log in');
   const account = user !== null && el('button.account', { type: 'button', title: 'Account', onclick: openAccountMenu },
-    avatarBadge(user),
+    avatarBadge(user, app().state.avatar),
     el('span.grow', el('div.clip', el('b', user)), el('div.small.muted.clip', `@${user}`)),
     el('span.muted', '•••'));
   return [logoButton(), el('nav', items), post, account].filter((node): node is HTMLElement => node !== false);

@@ -39,6 +39,8 @@ export class AppState {
   verified: boolean | null = null;
   phoneRequired: boolean | null = null;
   pendingRecoveryCode = '';
+  /** Where the logged-in user's photo is on the node; null while unknown or when they have none. */
+  avatar: string | null = null;
   readonly playCache = new Map<string, { links: PlayLinks; until: number }>();
   readonly locked = new Set<string>();
   readonly listeners = new Set<() => void>();
@@ -141,6 +143,15 @@ export class AppState {
     this.locked.clear();
     this.verified = null;
     this.phoneRequired = null;
+    this.avatar = null;
+  }
+
+  /** Takes in the user's photo as the node gave it (the chrome shows it); login as in noteVerifyStatus. */
+  noteAvatar(path: unknown, login: AbortSignal): void {
+    const avatar = typeof path === 'string' && path !== '' ? path : null;
+    if (login.aborted || avatar === this.avatar) return;
+    this.avatar = avatar;
+    this.emit();
   }
 
   /** Ends the session here; with expired set, tells the shell the node rejected the login. */

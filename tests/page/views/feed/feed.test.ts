@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeError } from '../../../../page/node/errors';
 import type { Seed } from '../../../../page/node/types';
+import { afterLogin } from '../../../../page/shell/after-login';
 import { mountShell } from '../../../../page/shell/frame';
 import { currentRoute, goHome, showRoute } from '../../../../page/shell/navigation';
 import { renderSidePanel } from '../../../../page/shell/side-panel';
@@ -128,6 +129,19 @@ describe('the home feed', () => {
     answer({ phone_required_to_post: false });
     await flush();
     expect(currentRoute().name).toBe('feed');
+  });
+
+  it("shows the user's photo in the rail and the quick composer once known, and a new one at once", async () => {
+    await state.begin('ann', 'token-a', false);
+    vi.spyOn(client, 'feed').mockResolvedValue([]);
+    vi.spyOn(client, 'me').mockResolvedValue({ username: 'ann', avatar: '/avatars/one.jpg' });
+    goHome();
+    await afterLogin();
+    const photos = () => ['.left-rail .account .avatar', '.quick-composer .avatar']
+      .map((selector) => document.querySelector(selector)?.querySelector('img')?.getAttribute('src') ?? 'a letter');
+    expect(photos()).toEqual(Array(2).fill('http://127.0.0.1:8100/avatars/one.jpg'));
+    state.noteAvatar('/avatars/two.jpg', state.loginSignal);
+    expect(photos()).toEqual(Array(2).fill('http://127.0.0.1:8100/avatars/two.jpg'));
   });
 
   const HOST = seed('h', 'hal');
