@@ -1,6 +1,6 @@
 // The views as laid out in Chromium: walked as a demo user, whatever a view marks hidden stays out
-// of sight, and a user with the longest name the node allows keeps the chrome and the cards in
-// shape.
+// of sight; a user with the longest name the node allows keeps the chrome and the cards in shape,
+// and search is in reach at every window width.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { routeShown, shownThoughHidden, type AppPage } from './browser';
@@ -95,5 +95,18 @@ describe('a long user name', { timeout: 120_000 }, () => {
     await app.page.setViewportSize({ width: 400, height: 800 });
     expect((await nameLayout(app.page, user)).timeShown).toBe(true);
     expect(await app.page.evaluate(() => document.querySelector('.topbar')!.scrollWidth <= document.querySelector('.topbar')!.clientWidth)).toBe(true);
+  });
+});
+
+describe('search at every width', { timeout: 120_000 }, () => {
+  it('is one click away, with the field focused', async () => {
+    const { page } = await scenario.open({ width: 400 });
+    for (const width of [400, 900, 1100, 1300]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.locator('.left-rail [data-nav="explore"], .topbar .search-button').locator('visible=true').first().click();
+      await shows(page, 'feed');
+      await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.searchrow') !== null)).toBe(true);
+      await page.goBack();
+    }
   });
 });
