@@ -9,7 +9,7 @@ import { registerRoute, routeKey, type Disposer } from '../../shell/routes';
 import { seedCard, type Card } from './card';
 import { pageHead, type FeedRoute } from './head';
 import { feedEntries, placeSponsored, spreadOwners, uniqueSeeds, type FeedEntry } from './order';
-import { firstInView, keepPlace, putBack, settleHeights, takePlace } from './place';
+import { firstInView, holdPlace, keepPlace, settleHeights, takePlace } from './place';
 import { profileHead } from './profile-head';
 import { quickComposer } from './quick-composer';
 import './side-panel';
@@ -88,14 +88,14 @@ function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSigna
   };
   const column = screen.parentElement;
   if (place && column) {
-    // Back from a post: the same list, and the same card first in view where it was.
-    show(place.entries, place.heights);
+    // Back from a post: the same list (less what was reported or blocked meanwhile), and the same
+    // card first in view where it was, or the one after it when that one went.
+    const kept = place.entries.map((entry, at) => ({ entry, at, height: place.heights[at] ?? 0 }))
+      .filter(({ entry }) => !state.isHiddenForMe(entry.seed));
+    show(kept.map(({ entry }) => entry), kept.map(({ height }) => height));
     screen.dataset.place = 'own';
-    const anchor = () => putBack(column, cards[place.first]?.el, place.offset);
-    anchor();
-    requestAnimationFrame(() => {
-      if (!signal.aborted) anchor();
-    });
+    const first = kept.findIndex(({ at }) => at >= place.first);
+    holdPlace(column, cards[first]?.el, place.offset, signal);
   } else {
     loadSeeds(route, signal).then(
       (seeds) => {

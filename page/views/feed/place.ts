@@ -43,34 +43,54 @@ export function firstInView(column: HTMLElement, cards: readonly HTMLElement[]):
 }
 
 /** Scrolls the column so that the card is `offset` pixels below its top again. */
-export function putBack(column: HTMLElement, card: HTMLElement | undefined, offset: number): void {
+function putBack(column: HTMLElement, card: HTMLElement | undefined, offset: number): void {
   if (!card) return;
   column.scrollTop += card.getBoundingClientRect().top - column.getBoundingClientRect().top - offset;
 }
 
+/** What ends holding the place: the user scrolling or acting on their own. */
+const OWN_MOVES = ['wheel', 'keydown', 'pointerdown', 'touchstart'] as const;
+/** How long the place is held at most while the list settles (pictures, fonts, late heights). */
+export const HOLD_MS = 3000;
+
+/**
+ * Puts the card back `offset` pixels below the column's top, and keeps it there whenever the screen
+ * changes size until the user moves on their own, the hold ends or the signal is aborted.
+ */
+export function holdPlace(column: HTMLElement, card: HTMLElement | undefined, offset: number, signal: AbortSignal): void {
+  if (!card || signal.aborted) return;
+  const put = () => putBack(column, card, offset);
+  put();
+  const watch = new ResizeObserver(put);
+  for (const part of column.children) watch.observe(part);
+  const stop = () => {
+    watch.disconnect();
+    clearTimeout(timer);
+    for (const type of OWN_MOVES) window.removeEventListener(type, stop, true);
+  };
+  const timer = setTimeout(stop, HOLD_MS);
+  for (const type of OWN_MOVES) window.addEventListener(type, stop, { capture: true, passive: true });
+  signal.addEventListener('abort', stop, { once: true });
+}
+
 /**
  * Lets cards far from view skip their layout at their real height: heights known from before are
- * set at once, the others once laid out, and every height follows the card's while it is drawn
- * (pictures, fonts, an opened comment box). Returns what stops the watching.
+ * set at once, the others once the cards were laid out. A card drawn again later (a picture that
+ * came in) is remembered at its new height by the engine itself (`auto`).
  */
 export function settleHeights(cards: readonly HTMLElement[], known: readonly number[] = []): () => void {
   const skip = (card: HTMLElement, height: number) => {
     card.style.containIntrinsicSize = `auto ${Math.round(height)}px`;
     card.classList.add('measured');
   };
-  // Only a card that is drawn tells its real height; a skipped one tells the height it was given.
-  const watch = new ResizeObserver((entries) => {
-    for (const entry of entries) {
-      const card = entry.target as HTMLElement;
-      if (card.checkVisibility && !card.checkVisibility({ contentVisibilityAuto: true })) continue;
-      const height = entry.borderBoxSize?.[0]?.blockSize ?? card.getBoundingClientRect().height;
-      if (height > 0) skip(card, height);
-    }
-  });
   cards.forEach((card, at) => {
     const height = known[at];
     if (height !== undefined && height > 0) skip(card, height);
-    watch.observe(card);
   });
-  return () => watch.disconnect();
+  const unknown = cards.filter((card) => !card.classList.contains('measured'));
+  if (unknown.length === 0) return () => {};
+  const frame = requestAnimationFrame(() => {
+    for (const card of unknown) if (card.isConnected) skip(card, card.getBoundingClientRect().height);
+  });
+  return () => cancelAnimationFrame(frame);
 }
