@@ -1,4 +1,4 @@
-// What is refreshed whenever a session starts: the node's phone rule, the user's blocks, the phone
+// What is refreshed whenever a session starts: the node's phone rule, the user's photo and blocks, the phone
 // verification, and the coins earned since the user's wallets were last seen.
 import { app } from '../state/app';
 import { collectEarnings } from '../state/earnings';
@@ -15,6 +15,7 @@ export async function afterLogin(): Promise<void> {
     },
     () => {},
   );
+  client.me(login).then((profile) => state.noteAvatar(profile?.avatar, login), () => {});
   client.blocks(login).then(
     (names) => {
       if (login.aborted) return;

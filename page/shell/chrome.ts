@@ -62,16 +62,24 @@ function leftRail(route: Route, user: string | null): Node[] {
     ? el('button.btn.postbtn', { type: 'button', onclick: openPost }, 'Post')
     : el('button.btn.postbtn', { type: 'button', onclick: openLogin }, 'Log in');
   const account = user !== null && el('button.account', { type: 'button', title: 'Account', onclick: openAccountMenu },
-    avatarBadge(user),
-    el('span.grow', el('b', user), el('div.small.muted', `@${user}`)),
+    avatarBadge(user, app().state.avatar),
+    el('span.grow', el('div.clip', el('b', user)), el('div.small.muted.clip', `@${user}`)),
     el('span.muted', '•••'));
   return [logoButton(), el('nav', items), post, account].filter((node): node is HTMLElement => node !== false);
+}
+
+// Narrow windows have no rails: search is one click away here (Explore focuses its field).
+function searchButton(): HTMLButtonElement {
+  return el('button.btn.secondary.small.search-button', {
+    type: 'button', title: 'Search QAV', onclick: () => navigate({ name: 'feed', src: 'explore' }),
+  }, 'Search');
 }
 
 function topBar(user: string | null, node: string): Node[] {
   return [
     logoButton(),
-    el('div.grow', el('b', 'Velmora Coin'), el('div.small.muted', user !== null ? `@${user}` : nodeHost(node))),
+    el('div.grow', el('b', 'Velmora Coin'), el('div.small.muted.clip', user !== null ? `@${user}` : nodeHost(node))),
+    searchButton(),
     user !== null
       ? el('button.btn.secondary.small', { type: 'button', title: 'Account', onclick: openAccountMenu }, '•••')
       : el('button.btn.small', { type: 'button', onclick: openLogin }, 'Log in'),

@@ -35,12 +35,15 @@ export type Disposer = () => void;
 
 /**
  * Shows a route in a fresh, empty screen. The signal is aborted when the route is left or the login
- * changes: pass it to requests and timers, and check it after every await.
+ * changes: pass it to requests and timers, and check it after every await. `returning` is set when
+ * the user came back to the route (a back step): the shell then restores its scroll offset, unless
+ * the view marks its screen with `data-place="own"` and puts the user back in place itself.
  */
 export type Renderer<N extends RouteName = RouteName> = (
   route: RouteOf<N>,
   screen: HTMLDivElement,
   signal: AbortSignal,
+  returning: boolean,
 ) => Disposer | void;
 
 const renderers = new Map<RouteName, Renderer>();

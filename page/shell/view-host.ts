@@ -55,7 +55,7 @@ export class ViewHost {
     const signal = login ? AbortSignal.any([this.shown.signal, login]) : this.shown.signal;
     const renderer = rendererFor(route.name);
     if (renderer) {
-      const returned = runSafely(() => renderer(route, screen, signal), 'showing', route);
+      const returned = runSafely(() => renderer(route, screen, signal, restoreScroll), 'showing', route);
       if (typeof returned === 'function') {
         // A renderer that sent the user elsewhere while rendering (to log in, say) was left before
         // it returned: its disposer is due now, and the route shown since keeps its own.
@@ -63,7 +63,7 @@ export class ViewHost {
         else runSafely(returned, 'leaving', route);
       }
     }
-    if (restoreScroll) {
+    if (restoreScroll && screen.dataset.place !== 'own') {
       const offset = this.scrollOffsets.get(routeKey(route)) ?? 0;
       const nextFrame = this.hooks.nextFrame ?? requestAnimationFrame;
       nextFrame(() => {

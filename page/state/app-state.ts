@@ -3,6 +3,7 @@
 import { DEFAULT_NODE_URL } from '../node/config';
 import { errorText } from '../node/errors';
 import type { NodeClient } from '../node/client';
+import { balanceRead } from './balances';
 import { normalizeNodeUrl } from './node-url';
 import { loadPrefs, pageStorage, savePrefs, type Prefs, type PrefsStorage, type WalletNote } from './prefs';
 import { secureSessionStore, type SessionStore } from './session-store';
@@ -38,6 +39,8 @@ export class AppState {
   verified: boolean | null = null;
   phoneRequired: boolean | null = null;
   pendingRecoveryCode = '';
+  /** Where the logged-in user's photo is on the node; null while unknown or when they have none. */
+  avatar: string | null = null;
   readonly playCache = new Map<string, { links: PlayLinks; until: number }>();
   readonly locked = new Set<string>();
   readonly listeners = new Set<() => void>();
@@ -140,6 +143,15 @@ export class AppState {
     this.locked.clear();
     this.verified = null;
     this.phoneRequired = null;
+    this.avatar = null;
+  }
+
+  /** Takes in the user's photo as the node gave it (the chrome shows it); login as in noteVerifyStatus. */
+  noteAvatar(path: unknown, login: AbortSignal): void {
+    const avatar = typeof path === 'string' && path !== '' ? path : null;
+    if (login.aborted || avatar === this.avatar) return;
+    this.avatar = avatar;
+    this.emit();
   }
 
   /** Ends the session here; with expired set, tells the shell the node rejected the login. */
@@ -242,10 +254,12 @@ export class AppState {
   }
 
   /**
-   * Records a wallet's balance; returns how many cents it grew since last seen. A wallet added by
-   * id is someone else's as far as this device knows: its growth is no earning of the user's.
+   * Records a wallet's balance and tells the views that show balances; returns how many cents it
+   * grew since last seen. A wallet added by id is someone else's as far as this device knows: its
+   * growth is no earning of the user's.
    */
   noteBalance(id: string, cents: number): number {
+    balanceRead(id, cents);
     const note = this.wallets().find((entry) => entry.id === id);
     if (!note) return 0;
     const grew = note.lastSeenCents >= 0 && cents > note.lastSeenCents && !note.added;

@@ -9,7 +9,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -59,6 +61,13 @@ void add_cors(const httplib::Request& req, httplib::Response& res) {
 thread_local std::chrono::steady_clock::time_point request_start;
 
 void configure(httplib::Server& svr, Node& node) {
+  // SO_REUSEADDR alone, so a restarted node can take its port back at once. The library's default
+  // adds SO_REUSEPORT, which lets a second node listen on the same port: the kernel then splits the
+  // requests between two processes writing one database.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
   svr.set_payload_max_length(kMaxUploadBody);
   svr.set_read_timeout(60);
@@ -130,6 +139,21 @@ bool loopback_origin(std::string_view o) {
   return false;
 }
 
+// The port the server is bound to, or -1 after saying why it could not be.
+int bind_port(httplib::Server& svr, const Options& opt) {
+  errno = 0;
+  int port = opt.port;
+  if (port == 0) port = svr.bind_to_any_port(opt.host);
+  else if (!svr.bind_to_port(opt.host, port)) port = -1;
+  if (port > 0) return port;
+  const int error = errno;
+  std::cerr << "qav-testnode: cannot listen on " << opt.host << ':' << opt.port;
+  if (error == EADDRINUSE) std::cerr << ": the port is already in use (is another qav-testnode running?)";
+  else if (error != 0) std::cerr << ": " << std::strerror(error);
+  std::cerr << '\n';
+  return -1;
+}
+
 int run(const Options& opt) {
   if (!crypto_init()) {
     std::cerr << "qav-testnode: libsodium failed to start\n";
@@ -138,6 +162,12 @@ int run(const Options& opt) {
   Node node;
   node.opt = opt;
   if (opt.test_hooks) node.hooks = std::make_unique<Hooks>();
+  httplib::Server svr;
+  configure(svr, node);
+  // The port is taken before the data folder is opened: a node that cannot listen leaves the folder
+  // (and the database another node may be using) alone.
+  const int port = bind_port(svr, opt);
+  if (port < 0) return 1;
   try {
     open_node(node);
     if (opt.demo) load_demo(node);
@@ -145,17 +175,8 @@ int run(const Options& opt) {
     std::cerr << "qav-testnode: cannot open the data folder " << opt.data << ": " << e.what() << '\n';
     return 1;
   }
-  httplib::Server svr;
-  configure(svr, node);
   Router router(svr, node);
   register_all(router, node);
-  int port = opt.port;
-  if (port == 0) port = svr.bind_to_any_port(opt.host);
-  else if (!svr.bind_to_port(opt.host, port)) port = -1;
-  if (port <= 0) {
-    std::cerr << "qav-testnode: cannot listen on " << opt.host << ':' << opt.port << '\n';
-    return 1;
-  }
   node.opt.port = port;
   // Signals are taken by one thread that stops the server cleanly.
   sigset_t set;

@@ -111,6 +111,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
 
   it('posts a batch, fetching an online-only video first and going on past one the cloud fails', async () => {
     await app!.click(await app!.findByXPath("//button[normalize-space()='Batch upload']"));
+    // With nothing running, the run's own buttons (and whatever else the page hides) stay hidden.
+    await app!.findByXPath("//button[normalize-space()='Add videos']");
+    expect(await app!.execute<string[]>("return [...document.querySelectorAll('[hidden]')].filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.textContent)")).toEqual([]);
     const folder = join(files, 'OneDrive');
     writeFileSync(join(files, 'answers'), `${['beach.mp4', 'hills.mp4', 'lake.mp4'].map((name) => join(folder, name)).join('|')}\n`);
     await app!.click(await app!.findByXPath("//button[normalize-space()='Add videos']"));

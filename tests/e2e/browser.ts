@@ -74,3 +74,10 @@ export function uniqueUser(prefix: string): string {
   counter += 1;
   return `${prefix}${process.pid % 10000}x${counter}`;
 }
+
+/** Elements the page marked hidden that are laid out all the same (a description of each). */
+export function shownThoughHidden(page: Page): Promise<string[]> {
+  return page.evaluate(() => [...document.querySelectorAll<HTMLElement>('[hidden]')]
+    .filter((element) => getComputedStyle(element).display !== 'none')
+    .map((element) => `${element.tagName.toLowerCase()}.${[...element.classList].join('.')} "${(element.textContent ?? '').slice(0, 40)}"`));
+}

@@ -115,6 +115,50 @@ describe('the home feed', SLOW, () => {
   });
 });
 
+/** The card first in view: its place in the list, its seed and how far below the column's top it is. */
+function firstShown(page: Page): Promise<{ index: number; id: string; top: number }> {
+  return page.evaluate(() => {
+    const centre = document.querySelector('.centre')!.getBoundingClientRect().top;
+    const all = [...document.querySelectorAll<HTMLElement>('.centre article.card')];
+    const index = all.findIndex((card) => card.getBoundingClientRect().bottom > centre + 1);
+    return { index, id: all[index]?.dataset.id ?? '', top: (all[index]?.getBoundingClientRect().top ?? 0) - centre };
+  });
+}
+
+describe('coming back to the feed from a post', SLOW, () => {
+  it('shows the same card first in view, where it was, and keeps it still', async () => {
+    const page = await logIn('carol', 1300);
+    await expect.poll(() => footer(page).textContent()).toMatch(/^\d+ seeds/);
+    // Down the list, to a card a reader would open: one with a title or a text to click.
+    const opened = await page.evaluate(() => {
+      const centre = document.querySelector<HTMLElement>('.centre')!;
+      const all = [...centre.querySelectorAll<HTMLElement>('article.card')];
+      const index = all.findIndex((card, at) => at >= all.length / 2 && card.querySelector('h3, .text') !== null);
+      // Its top a little above the column's: the card is first in view, partly scrolled past.
+      centre.scrollTop += all[index]!.getBoundingClientRect().top - centre.getBoundingClientRect().top + 30;
+      return index;
+    });
+    await expect.poll(async () => (await firstShown(page)).index).toBe(opened);
+    const before = await firstShown(page);
+    // Clicked where it is: a pointer click would first scroll the text into view.
+    await cards(page).nth(opened).locator('h3, .text').first().evaluate((text) => (text as HTMLElement).click());
+    await expect.poll(() => routeShown(page).getAttribute('data-route')).toBe('seed');
+    await page.goBack();
+    await expect.poll(() => routeShown(page).getAttribute('data-route')).toBe('feed');
+    const after = await firstShown(page);
+    expect([after.index, after.id]).toEqual([before.index, before.id]);
+    expect(Math.abs(after.top - before.top)).toBeLessThanOrEqual(40);
+    // With no input, the card stays where it is while pictures and players settle around it.
+    const tops: number[] = [];
+    for (let n = 0; n < 16; n += 1) {
+      tops.push(await page.locator('.centre article.card').nth(opened).evaluate((card) =>
+        card.getBoundingClientRect().top - document.querySelector('.centre')!.getBoundingClientRect().top));
+      await page.waitForTimeout(100);
+    }
+    expect(Math.max(...tops) - Math.min(...tops)).toBeLessThanOrEqual(100);
+  });
+});
+
 describe('sharing', SLOW, () => {
   it("copies a card's public link, and opens X (observed, not followed) from the seed page", async () => {
     const app = await logInApp('carol');

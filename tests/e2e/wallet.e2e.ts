@@ -67,6 +67,7 @@ describe('the wallet', SLOW, () => {
     await createWallet(page);
     expect(await page.locator('.burst small').allTextContents()).toEqual(['Welcome grant']);
     await expect.poll(() => centre(page).locator('.balance').textContent()).toBe('100.00 QAV');
+    await expect.poll(() => page.locator('.right-rail .coins .gold').textContent()).toBe('100.00 QAV');
     await centre(page).getByRole('button', { name: 'Refresh' }).click();
     await expect.poll(() => centre(page).locator('.balance').textContent()).toBe('100.00 QAV');
     expect(await page.locator('.burst small').allTextContents()).not.toContain('You earned QAV!');

@@ -31,6 +31,8 @@ export const PICK_DELAY_MS = 50;
 
 function progressText(upload: ComposerUpload): string {
   if (upload.stage === 'thumbnail') return 'Making the thumbnail…';
+  // A text post, or a file whose size is not known yet: no "0 B of 0 B".
+  if (upload.total === 0) return 'Starting the upload…';
   return `Uploading ${formatBytes(upload.sent)} of ${formatBytes(upload.total)}`;
 }
 

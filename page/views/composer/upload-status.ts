@@ -38,7 +38,8 @@ export class ComposerUpload {
   readonly id = crypto.randomUUID();
   readonly job: UploadJob;
   sent = 0;
-  total = 0;
+  /** The bytes to send: the file's size until the transfer reports its own count. */
+  total: number;
   stage: 'thumbnail' | 'uploading' = 'thumbnail';
   watcher: UploadWatcher | null = null;
   private readonly controller = new AbortController();
@@ -46,6 +47,7 @@ export class ComposerUpload {
 
   constructor(job: UploadJob) {
     this.job = job;
+    this.total = job.file?.size ?? 0;
   }
 
   get signal(): AbortSignal {
@@ -64,7 +66,7 @@ export class ComposerUpload {
 
   report(sent: number, total: number): void {
     this.sent = sent;
-    this.total = total;
+    if (total > 0) this.total = total;
     this.stage = 'uploading';
     this.draw.request();
   }
@@ -102,7 +104,7 @@ async function run(upload: ComposerUpload, job: UploadJob): Promise<Posted> {
   const thumbnail = await makeThumbnail(job);
   throwIfCancelled(upload);
   const record = job.record(thumbnail);
-  upload.report(0, 0);
+  upload.report(0, upload.total);
   return app().client.upload(record, (sent, total) => upload.report(sent, total), upload.id, upload.signal);
 }
 

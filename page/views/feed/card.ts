@@ -4,7 +4,7 @@ import { firstLine, mediaKind } from '../../node/seed';
 import type { Seed } from '../../node/types';
 import { avatarBadge } from '../../ui/avatar';
 import { el } from '../../ui/dom';
-import { handleText } from '../../ui/format';
+import { handleLabel } from '../../ui/handle';
 import { navigate, openProfile } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
@@ -68,7 +68,7 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
       el('div.post',
         el('div.who',
           el('span.name.no-open', { style: 'cursor: pointer', onclick: () => openProfile(seed.owner) }, seed.owner),
-          el('span.handle', handleText(seed.owner, seed.created_at)),
+          handleLabel(seed.owner, seed.created_at),
           ad && el('span.sponsored', { title: 'A creator paid QAV to show this post. 70% of it goes to creators.' }, ad.label || 'Sponsored'),
           followButton(seed.owner, disposers, { small: true }),
           seed.edited_at && el('a.small', {

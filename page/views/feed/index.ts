@@ -5,10 +5,11 @@ import type { Seed } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { navigate } from '../../shell/navigation';
-import { registerRoute, type Disposer } from '../../shell/routes';
+import { registerRoute, routeKey, type Disposer } from '../../shell/routes';
 import { seedCard, type Card } from './card';
 import { pageHead, type FeedRoute } from './head';
-import { feedEntries, placeSponsored, spreadOwners, uniqueSeeds } from './order';
+import { feedEntries, placeSponsored, spreadOwners, uniqueSeeds, type FeedEntry } from './order';
+import { firstInView, holdPlace, keepPlace, settleHeights, takePlace } from './place';
 import { profileHead } from './profile-head';
 import { quickComposer } from './quick-composer';
 import './side-panel';
@@ -40,8 +41,10 @@ function failure(route: FeedRoute, error: unknown, footer: HTMLElement): void {
     }, 'Try again')));
 }
 
-function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSignal): Disposer | void {
+function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSignal, returning: boolean): Disposer | void {
   const state = app().state;
+  const key = routeKey(route);
+  const place = takePlace(key, returning);
   const list = el('div.cards');
   const footer = el('div.empty', 'Loading the feed…');
   const disposers: Disposer[] = [];
@@ -57,7 +60,9 @@ function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSigna
     return;
   }
 
+  // The cards and the entries they show, index for index.
   let cards: Card[] = [];
+  let entries: FeedEntry[] = [];
   const showFooter = () => {
     footer.className = cards.length > 0 ? 'end' : 'empty';
     footer.textContent = feedFooter(route, cards.length);
@@ -70,22 +75,46 @@ function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSigna
       card.dispose();
       card.el.remove();
       cards.splice(at, 1);
+      entries.splice(at, 1);
     }
     showFooter();
   };
-  loadSeeds(route, signal).then(
-    (seeds) => {
-      if (signal.aborted) return;
-      if (route.src === 'foryou') updateTrending(uniqueSeeds(feedEntries(seeds).map((entry) => entry.seed)));
-      cards = arrange(route, seeds).map((entry) => seedCard(entry.seed, prune, entry.ad));
-      list.append(...cards.map((card) => card.el));
-      showFooter();
-    },
-    (error: unknown) => {
-      if (!signal.aborted) failure(route, error, footer);
-    },
-  );
+  const show = (shown: FeedEntry[], heights?: number[]) => {
+    entries = shown;
+    cards = shown.map((entry) => seedCard(entry.seed, prune, entry.ad));
+    list.append(...cards.map((card) => card.el));
+    disposers.push(settleHeights(cards.map((card) => card.el), heights));
+    showFooter();
+  };
+  const column = screen.parentElement;
+  if (place && column) {
+    // Back from a post: the same list (less what was reported or blocked meanwhile), and the same
+    // card first in view where it was, or the one after it when that one went.
+    const kept = place.entries.map((entry, at) => ({ entry, at, height: place.heights[at] ?? 0 }))
+      .filter(({ entry }) => !state.isHiddenForMe(entry.seed));
+    show(kept.map(({ entry }) => entry), kept.map(({ height }) => height));
+    screen.dataset.place = 'own';
+    const first = kept.findIndex(({ at }) => at >= place.first);
+    holdPlace(column, cards[first]?.el, place.offset, signal);
+  } else {
+    loadSeeds(route, signal).then(
+      (seeds) => {
+        if (signal.aborted) return;
+        if (route.src === 'foryou') updateTrending(uniqueSeeds(feedEntries(seeds).map((entry) => entry.seed)));
+        show(arrange(route, seeds));
+      },
+      (error: unknown) => {
+        if (!signal.aborted) failure(route, error, footer);
+      },
+    );
+  }
   return () => {
+    // Still on screen while leaving: where the user is, to come back to.
+    if (column && cards.length > 0) {
+      const shownCards = cards.map((card) => card.el);
+      const heights = shownCards.map((card) => card.getBoundingClientRect().height);
+      keepPlace(key, { entries, heights, ...firstInView(column, shownCards) });
+    }
     for (const card of cards) card.dispose();
     cards = [];
     for (const dispose of disposers.splice(0)) dispose();

@@ -5,6 +5,22 @@ import { el } from '../../ui/dom';
 import { navigate } from '../../shell/navigation';
 import { gatePosting } from '../../shell/posting-gate';
 
+/** The user's avatar, drawn again when their photo becomes known or changes while it is shown. */
+function ownAvatar(signal: AbortSignal): HTMLElement {
+  const { state } = app();
+  let shown = state.avatar;
+  let badge = avatarBadge(state.user, shown);
+  const stop = state.onChange(() => {
+    if (state.avatar === shown || !state.loggedIn) return;
+    shown = state.avatar;
+    const next = avatarBadge(state.user, shown);
+    badge.replaceWith(next);
+    badge = next;
+  });
+  signal.addEventListener('abort', stop, { once: true });
+  return badge;
+}
+
 /** The box; signal is the feed's, so a check answered after the user moved on opens nothing. */
 export function quickComposer(signal: AbortSignal): HTMLElement {
   const area = el('textarea', { placeholder: "What's happening?", maxLength: 5000, rows: 2 });
@@ -18,7 +34,7 @@ export function quickComposer(signal: AbortSignal): HTMLElement {
     });
   post.addEventListener('click', open());
   return el('div.card.quick-composer',
-    avatarBadge(app().state.user),
+    ownAvatar(signal),
     el('div.post',
       area,
       el('div.row',

@@ -1,8 +1,11 @@
 // The right rail: search, the user's coins over the wallets known here, the trending panel and
 // the node's top earners. Drawn again whenever the login changes; answers for an older drawing
-// are dropped.
+// are dropped. The coin total follows every balance the page reads and is read again after coins
+// moved; a total that is not known shows as a dash, never as a zero.
 import type { TopSeeder, WalletInfo } from '../../node/types';
 import { app } from '../../state/app';
+import { onBalances } from '../../state/balances';
+import { walletCents } from '../../state/earnings';
 import { el, fill } from '../../ui/dom';
 import { nodeHost, shortId } from '../../ui/format';
 import { navigate, openProfile } from '../../shell/navigation';
@@ -19,7 +22,7 @@ let generation = 0;
 const walletAnswers = perLogin(() => new Map<string, { at: number; answer: Promise<WalletInfo> }>());
 
 /** Drops the balances kept for reuse: after coins moved, the next drawing asks the node again. */
-export function forgetBalances(): void {
+function forgetBalances(): void {
   walletAnswers().clear();
 }
 
@@ -33,14 +36,6 @@ function wallet(id: string): Promise<WalletInfo> {
   return answer;
 }
 
-
-/** A wallet's balance in cents, or null when the answer holds none. */
-function cents(info: WalletInfo): number | null {
-  if (typeof info?.balance_cents === 'number' && Number.isFinite(info.balance_cents)) return info.balance_cents;
-  if (typeof info?.balance === 'number' && Number.isFinite(info.balance)) return Math.round(info.balance * 100);
-  return null;
-}
-
 function searchField(): HTMLInputElement {
   const field = el('input.search', { type: 'search', placeholder: 'Search QAV', spellcheck: 'false' });
   field.addEventListener('keydown', (event) => {
@@ -52,22 +47,65 @@ function searchField(): HTMLInputElement {
   return field;
 }
 
-async function fillCoins(total: HTMLElement, line: HTMLElement, drawn: number): Promise<void> {
+/** The latest balance of each wallet in cents, null when the node couldn't say, for this login. */
+const balances = perLogin(() => new Map<string, number | null>());
+/** The coins panel on screen: the total and the line under it. */
+let coins: { total: HTMLElement; line: HTMLElement } | null = null;
+let reading = 0;
+
+function coinsLine(ids: readonly string[], missing: number): string {
+  if (missing === ids.length) return "The node couldn't be reached, so your total isn't known.";
+  return `${missing} of ${ids.length} wallets couldn't be reached, so your total isn't known.`;
+}
+
+/** Draws the total from the balances known; keeps "…" until every wallet has been read once. */
+function drawCoins(): void {
+  if (!coins) return;
+  const ids = app().state.wallets().map((note) => note.id);
+  const known = ids.map((id) => balances().get(id));
+  if (known.includes(undefined)) return;
+  const missing = known.filter((cents) => cents === null).length;
+  if (ids.length === 0) {
+    coins.total.textContent = `${(0).toFixed(2)} QAV`;
+    coins.line.textContent = 'No wallet on this device yet. Create one to earn from your posts.';
+  } else if (missing > 0) {
+    // A partial sum is no total: a wallet that could not be read may hold anything.
+    coins.total.textContent = '—';
+    coins.line.textContent = coinsLine(ids, missing);
+  } else {
+    const sum = known.reduce<number>((all, cents) => all + (cents ?? 0), 0);
+    coins.total.textContent = `${(sum / 100).toFixed(2)} QAV`;
+    coins.line.textContent = `Across ${ids.length} ${ids.length === 1 ? 'wallet' : 'wallets'}`;
+  }
+}
+
+/** Reads every wallet of the user; only the latest reading is drawn. */
+async function readCoins(): Promise<void> {
+  const login = app().state.loginSignal;
+  const round = ++reading;
   const ids = app().state.wallets().map((note) => note.id);
   const answers = await Promise.allSettled(ids.map(wallet));
-  if (drawn !== generation) return;
-  let sum = 0;
-  let failed = 0;
-  for (const answer of answers) {
-    const value = answer.status === 'fulfilled' ? cents(answer.value) : null;
-    if (value === null) failed += 1;
-    else sum += value;
-  }
-  total.textContent = `${(sum / 100).toFixed(2)} QAV`;
-  if (failed > 0) line.textContent = "Some wallets couldn't be reached.";
-  else if (ids.length === 0) line.textContent = 'No wallet on this device yet. Create one to earn from your posts.';
-  else line.textContent = `Across ${ids.length} ${ids.length === 1 ? 'wallet' : 'wallets'}`;
+  if (round !== reading || login.aborted) return;
+  ids.forEach((id, at) => {
+    const answer = answers[at]!;
+    balances().set(id, answer.status === 'fulfilled' ? walletCents(answer.value) : null);
+  });
+  drawCoins();
 }
+
+// A balance read anywhere in the page shows in the total at once; after coins moved, every wallet
+// is read again.
+onBalances((news) => {
+  if (!app().state.loggedIn) return;
+  if (news === 'moved') {
+    forgetBalances();
+    void readCoins();
+    return;
+  }
+  balances().set(news.wallet, news.cents);
+  walletAnswers().delete(news.wallet);
+  drawCoins();
+});
 
 function earner(seeder: TopSeeder, place: number): HTMLElement {
   const wallet = seeder.wallet ?? '';
@@ -98,6 +136,7 @@ async function fillEarners(panel: HTMLElement, drawn: number): Promise<void> {
 export async function renderSidePanel(rail: HTMLElement): Promise<void> {
   const drawn = ++generation;
   const state = app().state;
+  coins = null;
   const total = el('div.gold', { style: 'font-size: 28px; font-weight: 700' }, '…');
   const line = el('div.small.muted');
   const coinsPanel = state.loggedIn && el('div.panel.coins',
@@ -111,7 +150,11 @@ export async function renderSidePanel(rail: HTMLElement): Promise<void> {
     trendingPanel,
     earners,
     el('div.small.muted.footnote', `Node: ${nodeHost(state.node)}`, el('br'), 'QAV pays creators when people view their posts.'));
-  await Promise.all([state.loggedIn ? fillCoins(total, line, drawn) : null, fillEarners(earners, drawn)]);
+  if (state.loggedIn) {
+    coins = { total, line };
+    drawCoins();
+  }
+  await Promise.all([state.loggedIn ? readCoins() : null, fillEarners(earners, drawn)]);
 }
 
 registerSidePanel(renderSidePanel);

@@ -116,7 +116,8 @@ class ProfileEditor {
 
   private async save(): Promise<void> {
     if (!this.loaded || this.saving) return;
-    const client = app().client;
+    const { client, state } = app();
+    const login = state.loginSignal;
     this.saving = true;
     this.update();
     setStatus(this.status, 'Saving…', 'muted');
@@ -131,6 +132,7 @@ class ProfileEditor {
       this.loaded = (await client.updateProfile({
         first_name: fields.first_name.trim(), last_name: fields.last_name.trim(), bio: fields.bio.trim(),
       })) ?? this.loaded;
+      state.noteAvatar(this.loaded?.avatar, login);
       showToast('Profile saved');
       // The user may have gone elsewhere meanwhile: they are told, but stay where they are.
       if (!this.signal.aborted) navigate({ name: 'feed', src: 'mine' }, { replace: true });

@@ -3,16 +3,17 @@ import { errorText } from '../../node/errors';
 import type { Comment, NodeTime, Seed } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
-import { handleText } from '../../ui/format';
+import { handleLabel } from '../../ui/handle';
 import { showToast } from '../../ui/toast';
 import { navigate, openProfile } from '../../shell/navigation';
+import { seedChanged } from '../../social';
 
 export function commentRow(owner: string, text: string, time: NodeTime | undefined): HTMLElement {
   return el('div.comment',
     el('div.body',
       el('div.who',
         el('a.name', { href: '#', onclick: (event: Event) => { event.preventDefault(); openProfile(owner); } }, owner),
-        el('span.muted', ` ${handleText(owner, time)}`)),
+        handleLabel(owner, time)),
       el('div.text', text)));
 }
 
@@ -27,9 +28,10 @@ function replyBox(seed: Seed, list: HTMLElement): HTMLElement {
     try {
       const answer = await app().client.comment(seed.id, area.value.trim());
       area.value = '';
-      if (typeof answer?.comment_count === 'number') seed.comments = answer.comment_count;
+      seed.comments = typeof answer?.comment_count === 'number' ? answer.comment_count : (seed.comments || 0) + 1;
       if (answer?.comment) list.prepend(commentRow(answer.comment.owner, answer.comment.text, answer.comment.created_at));
       list.querySelector('.none')?.remove();
+      seedChanged(seed);
     } catch (error) {
       showToast(errorText(error), true);
       reply.disabled = false;

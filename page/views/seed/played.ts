@@ -5,6 +5,7 @@ import { app } from '../../state/app';
 import { registerPlayer } from '../../ui/players';
 import { showToast } from '../../ui/toast';
 import { perLogin } from '../../social/per-login';
+import { seedChanged } from '../../social/seed-events';
 
 /** The seeds this login reported: the next user's view of them is theirs to report. */
 const played = perLogin(() => new Set<string>());
@@ -18,14 +19,31 @@ export async function reportPlayed(seed: Seed, announce = false): Promise<void> 
   const { client, state } = app();
   if (!state.loggedIn || state.isMine(seed) || played().has(seed.id)) return;
   played().add(seed.id);
+  const login = state.loginSignal;
+  let answer: { credited?: boolean; amount?: number };
   try {
-    const answer = await client.played(seed.id);
-    if (answer?.credited === true && announce) {
-      const amount = typeof answer.amount === 'number' && Number.isFinite(answer.amount) ? answer.amount : 0;
-      showToast(`Your view of ${seed.title || 'this post'} earned its creator ${amount.toFixed(2)} QAV.`);
-    }
+    answer = await client.played(seed.id);
   } catch {
     // A view that could not be counted costs the user nothing; it is not asked again.
+    return;
+  }
+  if (answer?.credited === true && announce) {
+    const amount = typeof answer.amount === 'number' && Number.isFinite(answer.amount) ? answer.amount : 0;
+    showToast(`Your view of ${seed.title || 'this post'} earned its creator ${amount.toFixed(2)} QAV.`);
+  }
+  await takeCounts(seed, login);
+}
+
+/** Reads the seed's view count and earnings again after a view, and redraws every view of it. */
+async function takeCounts(seed: Seed, login: AbortSignal): Promise<void> {
+  try {
+    const fresh = await app().client.seed(seed.id, login);
+    if (login.aborted) return;
+    if (typeof fresh?.views === 'number') seed.views = fresh.views;
+    if (typeof fresh?.qav_earned === 'number') seed.qav_earned = fresh.qav_earned;
+    seedChanged(seed);
+  } catch {
+    // The counts shown stay as they were until the seed is next loaded.
   }
 }
 

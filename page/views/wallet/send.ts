@@ -3,10 +3,9 @@
 // or reads the wallet's history first, so neither a slow node nor a time-out makes the user pay twice.
 import { NodeError, errorText } from '../../node/errors';
 import { app } from '../../state/app';
+import { coinsMoved } from '../../state/balances';
 import { el } from '../../ui/dom';
 import { formatCoins, parseCents, shortId } from '../../ui/format';
-import { renderSidePanel } from '../../shell/side-panel';
-import { forgetBalances } from '../feed/side-panel';
 import { confirmSheet } from '../../ui/sheet';
 import { setStatus, tellStatus, type StatusStyle } from '../../ui/status';
 import { showToast } from '../../ui/toast';
@@ -66,14 +65,13 @@ export function sendBox(view: WalletView): { box: HTMLElement; refresh(): void }
     if (view.selected !== statusFor) status.textContent = '';
     statusFor = view.selected;
   };
-  // The form after a transfer went through: emptied, and the balances read again.
+  // After a transfer went through the balances are read again, and the form shown is emptied.
   const cleared = () => {
+    coinsMoved();
     if (view.signal.aborted) return;
     for (const field of [to, amount, note]) field.value = '';
     status.textContent = '';
     view.render();
-    forgetBalances();
-    void renderSidePanel();
   };
   const succeeded = (transfer: Transfer, tx: { tx_hash?: unknown; id?: unknown } | null) => {
     const hash = typeof tx?.tx_hash === 'string' && tx.tx_hash ? tx.tx_hash : typeof tx?.id === 'string' ? tx.id : String(tx?.id ?? '');

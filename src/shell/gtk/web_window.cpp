@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/channel_sink.hpp"
+#include "shell/gtk/context_menu.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/fast_bytes.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -146,6 +147,7 @@ std::expected<void, std::string> GtkWebWindow::create() {
     GdkRGBA black{0, 0, 0, 1};
     webkit_web_view_set_background_color(view_, &black);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+    gtk::install_context_menu(view_, setup_.automation);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), setup_.window.title.c_str());

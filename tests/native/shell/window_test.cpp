@@ -1,5 +1,5 @@
-// The main window as the user gets it: title, size, smallest size, and a black background so no
-// white flashes before the page paints.
+// The main window as the user gets it: title, size, smallest size, a black background so no white
+// flashes before the page paints, and no web-page menu on right-click.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -59,6 +59,21 @@ TEST_F(MainWindow, WebViewBackgroundIsOpaqueBlack) {
     EXPECT_EQ(color.green, 0);
     EXPECT_EQ(color.blue, 0);
     EXPECT_EQ(color.alpha, 1);
+}
+
+TEST_F(MainWindow, RightClickOffersNoReloadNorHistory) {
+    GtkWindow* main = window();
+    ASSERT_NE(main, nullptr);
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(main));
+    ASSERT_TRUE(WEBKIT_IS_WEB_VIEW(view));
+    WebKitContextMenu* menu = webkit_context_menu_new();
+    for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_RELOAD})
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
+    gboolean suppressed = FALSE;
+    g_signal_emit_by_name(view, "context-menu", menu, nullptr, nullptr, &suppressed);
+    EXPECT_TRUE(suppressed);
+    EXPECT_EQ(webkit_context_menu_get_n_items(menu), 0u);
+    g_object_unref(menu);
 }
 
 }  // namespace

@@ -96,6 +96,32 @@ describe('the composer', () => {
     expect(field('textarea').value).toBe('');
   });
 
+  it('shows the file\'s size from the moment the upload starts, and a text post as starting', async () => {
+    const answer = deferred<unknown>();
+    shell.handlers.pick_file = () => picked('f1', 'notes.txt', 'text/plain', 10240);
+    shell.handlers.upload_seed = () => answer.promise;
+    const progress = () => centre().querySelector('.progress-text')?.textContent;
+    showRoute({ name: 'post' });
+    button('✧ 3D model, audio or other file').click();
+    await vi.waitFor(() => expect(centre().querySelector('.attached')?.textContent).toContain('notes.txt'));
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
+    await nextFrame();
+    expect(progress()).toBe('Uploading 0 B of 10.0 KB');
+    answer.resolve({ status: 201, body: seedBody() });
+    await vi.waitFor(() => expect(centre().querySelector('.posted-head')?.textContent).toBe('Posted!'));
+
+    const text = deferred<unknown>();
+    shell.handlers.upload_seed = () => text.promise;
+    type('textarea', 'Just words');
+    button('Post').click();
+    await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(2));
+    await nextFrame();
+    expect(progress()).toBe('Starting the upload…');
+    text.resolve({ status: 201, body: seedBody() });
+    await vi.waitFor(() => expect(button('Post').closest('.composer')!.querySelector<HTMLElement>('.upload')!.hidden).toBe(true));
+  });
+
   it('does not open the route\'s pick dialog once the composer was left', async () => {
     showRoute({ name: 'post', pick: 'media' });
     showRoute({ name: 'wallet' });

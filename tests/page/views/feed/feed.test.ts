@@ -5,10 +5,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NodeError } from '../../../../page/node/errors';
 import type { Seed } from '../../../../page/node/types';
+import { afterLogin } from '../../../../page/shell/after-login';
 import { mountShell } from '../../../../page/shell/frame';
 import { currentRoute, goHome, showRoute } from '../../../../page/shell/navigation';
 import { renderSidePanel } from '../../../../page/shell/side-panel';
 import { app } from '../../../../page/state/app';
+import { coinsMoved } from '../../../../page/state/balances';
 import '../../../../page/views/feed';
 
 const { client, state } = app();
@@ -129,6 +131,19 @@ describe('the home feed', () => {
     expect(currentRoute().name).toBe('feed');
   });
 
+  it("shows the user's photo in the rail and the quick composer once known, and a new one at once", async () => {
+    await state.begin('ann', 'token-a', false);
+    vi.spyOn(client, 'feed').mockResolvedValue([]);
+    vi.spyOn(client, 'me').mockResolvedValue({ username: 'ann', avatar: '/avatars/one.jpg' });
+    goHome();
+    await afterLogin();
+    const photos = () => ['.left-rail .account .avatar', '.quick-composer .avatar']
+      .map((selector) => document.querySelector(selector)?.querySelector('img')?.getAttribute('src') ?? 'a letter');
+    expect(photos()).toEqual(Array(2).fill('http://127.0.0.1:8100/avatars/one.jpg'));
+    state.noteAvatar('/avatars/two.jpg', state.loginSignal);
+    expect(photos()).toEqual(Array(2).fill('http://127.0.0.1:8100/avatars/two.jpg'));
+  });
+
   const HOST = seed('h', 'hal');
   const promoted = () => seed('p', 'pat', { likes: 5 });
   const sponsoredCopy = (token: string) => ({ ...promoted(), ad: { label: 'Sponsored', token } });
@@ -241,13 +256,38 @@ describe('the side panel', () => {
     expect(client.wallet).toHaveBeenCalledTimes(3);
   });
 
-  it('counts a wallet that could not be read', async () => {
+  it('shows no total but a dash and why, when a wallet could not be read', async () => {
     await state.begin('ann', 'token-a', false);
-    state.prefs.wallets = [{ owner: 'ann', node: client.baseUrl, id: 'w1', name: 'main', backedUp: true, lastSeenCents: -1 }];
+    state.prefs.wallets = ['w1', 'w2'].map((id) => ({ owner: 'ann', node: client.baseUrl, id, name: id, backedUp: true, lastSeenCents: -1 }));
     vi.spyOn(client, 'wallet').mockRejectedValue(new NodeError(0, 'unreachable'));
     vi.spyOn(client, 'podtStats').mockRejectedValue(new NodeError(404, 'Not found.'));
     await renderSidePanel();
-    expect(texts('.right-rail .coins > div:not(:last-child)')).toEqual(['0.00 QAV', "Some wallets couldn't be reached."]);
+    const coins = () => texts('.right-rail .coins > div:not(:last-child)');
+    expect(coins()).toEqual(['—', "The node couldn't be reached, so your total isn't known."]);
     expect(texts('.right-rail .earners div')).toEqual(["Earnings aren't available from this node."]);
+    vi.mocked(client.wallet).mockImplementation(async (id) => (id === 'w1' ? { id, balance: 2 } : Promise.reject(new NodeError(0, 'unreachable'))));
+    coinsMoved();
+    await flush();
+    expect(coins()).toEqual(['—', "1 of 2 wallets couldn't be reached, so your total isn't known."]);
+  });
+
+  it('takes in a balance read anywhere at once, and reads every wallet again after coins moved', async () => {
+    await state.begin('ann', 'token-a', false);
+    state.prefs.wallets = ['w1', 'w2'].map((id) => ({ owner: 'ann', node: client.baseUrl, id, name: id, backedUp: true, lastSeenCents: -1 }));
+    const balance: Record<string, number> = { w1: 0, w2: 0 };
+    vi.spyOn(client, 'wallet').mockImplementation(async (id) => ({ id, balance_cents: balance[id] }));
+    await renderSidePanel();
+    const total = () => document.querySelector('.right-rail .coins .gold')?.textContent;
+    expect(total()).toBe('0.00 QAV');
+    // The wallet view (or the earnings check) reads the granted coins.
+    state.noteBalance('w1', 10_000);
+    expect(total()).toBe('100.00 QAV');
+    // A transfer out: the panel asks again rather than waiting for its answers to grow old.
+    balance.w1 = 7_500;
+    balance.w2 = 50;
+    coinsMoved();
+    await flush();
+    expect(total()).toBe('75.50 QAV');
+    expect(client.wallet).toHaveBeenCalledTimes(4);
   });
 });

@@ -15,6 +15,8 @@ afterEach(() => {
 
 it('reports a seed again for the next login, once each', async () => {
   const played = vi.spyOn(client, 'played').mockResolvedValue({});
+  // The counts read again after each view: no node here.
+  vi.spyOn(client, 'seed').mockRejectedValue(new Error('No node in this test.'));
   const seed = { id: 'shared', owner: 'bob', likes: 0, views: 0, comments: 0, qav_earned: 0 } as Seed;
   await state.begin('ann', 'token-a', false);
   await reportPlayed(seed);

@@ -120,6 +120,24 @@ describe('the seed page', () => {
     expect([centre().querySelector('h1.title')?.textContent, centre().querySelector('.text')?.textContent]).toEqual(['New title', text]);
   });
 
+  it('counts a reply in its stats line and on every other view of the seed', async () => {
+    node();
+    vi.spyOn(client, 'comment').mockResolvedValue({ comment: { owner: 'ann', text: 'Nice', created_at: 0 }, comment_count: 1 });
+    const held = record();
+    const heard = vi.fn();
+    const stop = onSeedChange('s1', heard);
+    showRoute({ name: 'seed', id: 's1', seed: held });
+    await vi.waitFor(() => expect(held.views).toBe(9));
+    heard.mockClear();
+    const area = centre().querySelector<HTMLTextAreaElement>('.reply-row textarea')!;
+    area.value = 'Nice';
+    area.dispatchEvent(new Event('input'));
+    centre().querySelector<HTMLButtonElement>('.reply-row button')!.click();
+    await vi.waitFor(() => expect(centre().querySelector('.seed-stats')?.textContent).toContain('1 comments'));
+    expect(heard).toHaveBeenCalledTimes(1);
+    stop();
+  });
+
   it('logged out, drops what the node says about "the viewer" instead of merging it', async () => {
     state.clear();
     node();
