@@ -29,6 +29,7 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
     auto* self = static_cast<HttpTransfer*>(p);
     std::string_view line(data, size * count);
     std::lock_guard lock(self->mutex_);
+    self->check_.line(self->easy_, line);
     if (line.starts_with("HTTP/")) {  // a new response (after a redirect or 100 Continue) starts over
         self->head_.headers.clear();
         auto first = line.find(' ');
@@ -79,7 +80,8 @@ HttpTransfer::Deliveries HttpTransfer::serve(bool& unpause) {
     Deliveries out;
     if (head_ready_) {
         HeadOutcome head = head_;
-        if (finished_ && !error_.empty() && head_.status == 0) head = std::unexpected(error_);
+        // A head that broke off is no answer, whatever its status line said.
+        if (finished_ && !error_.empty() && !check_.head_ended()) head = std::unexpected(error_);
         for (auto& reader : head_readers_)
             out.emplace_back([reader = std::move(reader), head]() mutable { reader(std::move(head)); });
         head_readers_.clear();
@@ -157,7 +159,8 @@ void HttpTransfer::finish(CURLcode code) {
         std::lock_guard lock(mutex_);
         if (!head_ready_ && easy_) take_head();  // a response without a body
         head_ready_ = true;
-        if (code != CURLE_OK) error_ = cancel_.cancelled() ? std::string(cancelled_text) : curl_easy_strerror(code);
+        if (auto failure = check_.failure(easy_, code))
+            error_ = cancel_.cancelled() ? std::string(cancelled_text) : std::move(*failure);
         finished_ = true;
         deliveries = serve(unpause);
     }

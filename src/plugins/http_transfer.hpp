@@ -15,6 +15,7 @@
 
 #include "shell/cancel.hpp"
 #include "shell/net_loop.hpp"
+#include "shell/response_check.hpp"
 #include "shell/task.hpp"
 
 namespace qav::plugins {
@@ -78,6 +79,7 @@ private:
     std::mutex mutex_;
     bool started_ = false;
     HttpResponseHead head_;
+    shell::ResponseCheck check_;
     bool head_ready_ = false;
     std::deque<std::vector<std::uint8_t>> parts_;
     std::size_t buffered_ = 0;
