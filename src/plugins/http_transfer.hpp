@@ -65,6 +65,7 @@ private:
     void configure();
     void finish(CURLcode code);
     void take_head();                      // with the mutex held, on the network thread
+    bool followed() const;                 // with the mutex held
     Deliveries serve(bool& unpause);       // with the mutex held
     void deliver(Deliveries deliveries, bool unpause);  // without it
     template <class Readers, class Reader>

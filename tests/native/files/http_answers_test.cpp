@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "files/media_server.hpp"
 #include "files/raw_server.hpp"
 #include "files/support.hpp"
 #include "plugins/http_transfer.hpp"
@@ -101,6 +102,25 @@ TEST(CutOffAnswers, AreNeverTakenForCompleteOnes) {
     EXPECT_TRUE(h.call("download_file", {{"url", node.url("/clip.mp4")}, {"defaultName", "clip.mp4"}}));
     EXPECT_EQ(read_file(destination), "abc");
     EXPECT_EQ(through_proxy(net, node.url("/feed")), "200 abc");
+}
+
+// A node that sends its head at once and its body later: the page has the head at once.
+TEST(HttpProxy, HandsOverTheHeadWhenItEndsNotWithTheBody) {
+    shell::NetworkLoop net;
+    RawServer node({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Feed: new\r\n\r\n", "hello"}, std::chrono::minutes(5));
+    auto transfer = proxy_get(net, node.url("/feed"));
+    auto head = head_of(*transfer);
+    ASSERT_EQ(head.wait_for(std::chrono::seconds(60)), std::future_status::ready);  // the body waits 5 minutes
+    auto h = head.get();
+    ASSERT_TRUE(h) << h.error();
+    EXPECT_EQ(h->status, 200);
+    EXPECT_EQ(h->headers, (std::vector<std::pair<std::string, std::string>>{{"Content-Length", "5"}, {"X-Feed", "new"}}));
+    node.release();
+    EXPECT_EQ(body_of(*transfer), "hello");
+
+    // A redirect's head is not the answer: the one it leads to is.
+    MediaServer media;
+    EXPECT_EQ(through_proxy(net, media.url("/redirect/5")), "200 " + MediaServer::pattern(5));
 }
 
 }  // namespace
