@@ -3,15 +3,56 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 
 #include <csignal>
 #include <fstream>
 #include <future>
 
+#include "files/download.hpp"
+#include "files/media_server.hpp"
 #include "files/support.hpp"
 
 namespace qav::test {
 namespace {
+
+// A download whose process is killed (a window closed mid-download, a crash) leaves the folder
+// exactly as it was: no temporary file, whatever its size, and the old file untouched.
+TEST(Download, KilledWithItsProcessLeavesTheFolderAsItWas) {
+    TempDir dir;
+    dir.write("clip.mp4", "the old clip");
+    MediaServer server;
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        shell::Runtime runtime(2, 2);
+        files::DownloadJob job{server.url("/slow"), dir.path() / "clip.mp4", files::file_download_limits};
+        auto told = std::make_shared<bool>(false);
+        files::DownloadProgress progress = [fd = started[1], told](std::uint64_t received, std::optional<std::uint64_t>) {
+            if (received == 0 || std::exchange(*told, true)) return;
+            char byte = 1;
+            (void)!write(fd, &byte, 1);  // the body is on its way to disk
+        };
+        asio::co_spawn(runtime.executor(), files::download(runtime, std::move(job), std::move(progress)),
+                       asio::use_future)
+            .get();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(started[0]);
+    close(started[1]);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"clip.mp4"});
+    EXPECT_EQ(read_file(dir.path() / "clip.mp4"), "the old clip");
+}
 
 // A pipe or a device would block or never end whoever reads it later: it never gets a handle.
 TEST(PickFile, RefusesPipesDevicesAndFoldersWithoutUsingAHandle) {
