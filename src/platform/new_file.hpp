@@ -43,4 +43,9 @@ private:
     std::unique_ptr<Native> native_;
 };
 
+// Rewrites an existing file in place and waits until the bytes are on disk: for a folder that
+// takes no new file but holds one that may be written. Not one step: a failure part-way leaves
+// the file part old, part new.
+std::expected<void, OsError> write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
 }  // namespace qav::platform

@@ -49,6 +49,19 @@ std::expected<void, OsError> write_all(int fd, std::span<const std::uint8_t> byt
     return {};
 }
 
+// A rename is a change of its folder: flushed too, so a file reported saved is still there after a
+// power loss. File systems that cannot flush a folder say so with EINVAL; nothing is lost then.
+std::expected<void, OsError> sync_folder_of(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error(errno));
+    int synced = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (synced != 0 && error != EINVAL) return std::unexpected(os_error(error));
+    return {};
+}
+
 }  // namespace
 
 struct NewFile::Native {
@@ -149,7 +162,16 @@ std::expected<void, OsError> NewFile::replace(const std::filesystem::path& targe
     }
     if (::rename(native_->path.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
     native_->owned = false;
-    return {};
+    return sync_folder_of(target);
+}
+
+std::expected<void, OsError> write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error(errno));
+    auto done = write_all(fd, bytes);
+    if (done && ::fsync(fd) != 0) done = std::unexpected(os_error(errno));
+    if (::close(fd) != 0 && errno != EINTR && done) done = std::unexpected(os_error(errno));
+    return done;
 }
 
 }  // namespace qav::platform

@@ -123,4 +123,22 @@ std::expected<void, OsError> NewFile::replace(const std::filesystem::path& targe
     return {};
 }
 
+std::expected<void, OsError> write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+    bool done = true;
+    while (done && !bytes.empty()) {
+        DWORD written = 0;
+        done = ::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                           &written, nullptr);
+        bytes = bytes.subspan(done ? written : 0);
+    }
+    done = done && ::FlushFileBuffers(handle);
+    OsError error = done ? OsError{} : last_error();
+    ::CloseHandle(handle);
+    if (!done) return std::unexpected(error);
+    return {};
+}
+
 }  // namespace qav::platform
