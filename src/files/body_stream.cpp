@@ -31,6 +31,7 @@ std::expected<std::size_t, StreamError> BodyStream::fill(std::span<std::uint8_t>
     }
     std::size_t n = copy(std::string_view(form_.tail).substr(tail_sent_), into);
     tail_sent_ += n;
+    if (tail_sent_ == form_.tail.size()) handed_over_ = true;
     return n;
 }
 

@@ -3,6 +3,7 @@
 // form's head, the last part's data (a picked file read chunk by chunk, or text in memory), the
 // tail. A file is never held in memory. fill() runs on the network thread (a chunk's read from a
 // local file is the only wait it makes there).
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -31,6 +32,8 @@ public:
 
     // Fills the start of into with the next bytes of one segment; 0 at the end of the body.
     std::expected<std::size_t, StreamError> fill(std::span<std::uint8_t> into);
+    // The body's last byte has been handed to the HTTP client; from any thread.
+    bool handed_over() const { return handed_over_; }
 
 private:
     std::expected<std::size_t, StreamError> fill_from_file(std::span<std::uint8_t> into);
@@ -42,6 +45,7 @@ private:
     shell::CancelToken cancel_;
     Progress progress_;
     std::uint64_t head_sent_ = 0, data_sent_ = 0, tail_sent_ = 0;
+    std::atomic<bool> handed_over_{false};
 };
 
 }  // namespace qav::files

@@ -61,11 +61,13 @@ shell::Task<shell::Reply> read_picked_command(shell::Args args, shell::Context& 
     co_return std::visit([](auto& b) { return shell::Payload(std::move(b)); }, *bytes);
 }
 
-shell::Reply video_info_command(const shell::Args& args, shell::Context& ctx) {
+shell::Task<shell::Reply> video_info_command(shell::Args args, shell::Context& ctx) {
     auto parsed = parse(args, required<std::string>("id"));
-    if (!parsed) return fail(parsed.error());
-    auto info = picked_video_info(picked_of(ctx), std::get<0>(*parsed));
-    return info ? to_json(*info) : Json(nullptr);
+    if (!parsed) co_return fail(parsed.error());
+    // A few header reads, but of a file that may sit on a sleeping network drive: never on the
+    // window's thread.
+    auto info = co_await ctx.runtime.blocking([&] { return picked_video_info(picked_of(ctx), std::get<0>(*parsed)); });
+    co_return info ? to_json(*info) : Json(nullptr);
 }
 
 shell::Reply onedrive_status_command(const shell::Args&, shell::Context& ctx) {

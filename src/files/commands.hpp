@@ -11,7 +11,7 @@ shell::Task<shell::Reply> pick_videos_command(shell::Args args, shell::Context& 
 shell::Reply forget_picked_command(const shell::Args& args, shell::Context& ctx);
 shell::Reply debug_pick_path_command(const shell::Args& args, shell::Context& ctx);
 shell::Task<shell::Reply> read_picked_command(shell::Args args, shell::Context& ctx);
-shell::Reply video_info_command(const shell::Args& args, shell::Context& ctx);
+shell::Task<shell::Reply> video_info_command(shell::Args args, shell::Context& ctx);
 shell::Reply onedrive_status_command(const shell::Args& args, shell::Context& ctx);
 shell::Reply onedrive_missing_command(const shell::Args& args, shell::Context& ctx);
 shell::Reply start_onedrive_command(const shell::Args& args, shell::Context& ctx);

@@ -33,22 +33,11 @@ std::expected<void, std::string> DownloadSink::commit() {
     if (!file_) {  // an empty body
         if (auto opened = open(); !opened) return opened;
     }
-    if (auto synced = file_->sync_and_close(); !synced) {
-        file_.reset();
-        return std::unexpected(synced.error().text());
-    }
-    if (auto renamed = file_->replace(destination_); !renamed) {
-        file_->release();
-        file_.reset();
-        return std::unexpected(renamed.error().text());
-    }
-    file_.reset();
+    auto done = file_->sync_and_close();
+    if (done) done = file_->replace(destination_);
+    file_.reset();  // removes what a failure left
+    if (!done) return std::unexpected(done.error().text());
     return {};
-}
-
-std::optional<std::filesystem::path> DownloadSink::temporary() const {
-    if (!file_) return std::nullopt;
-    return file_->path();
 }
 
 }  // namespace qav::files

@@ -1,9 +1,9 @@
 #pragma once
 // The body of a download on its way to the destination: counted against the size limit, written to
-// a temporary file of this download's own beside the destination, and renamed over the destination
-// only when complete and on disk. The temporary file is created when the body starts, so a
-// download refused before that leaves nothing behind; dropping the sink before the rename removes
-// it. A file already at the destination is touched only by that final rename.
+// a temporary file of this download's own beside the destination (platform::NewFile), and renamed
+// over the destination only when complete and on disk. The temporary file is created when the body
+// starts; however the download ends short of the rename's success, nothing of it is left. A file
+// already at the destination is touched only by that final rename.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -25,15 +25,12 @@ public:
     std::expected<void, std::string> write(std::span<const std::uint8_t> chunk);
     std::uint64_t received() const { return received_; }
 
-    // After the whole body: flushed to disk, closed, renamed over the destination. When the rename
-    // fails, the complete temporary file is left where it is.
+    // After the whole body: flushed to disk, closed, renamed over the destination.
     std::expected<void, std::string> commit();
     // Closes and removes the temporary file, if there is one.
     void discard() { file_.reset(); }
 
     const std::filesystem::path& destination() const { return destination_; }
-    // The temporary file while there is one.
-    std::optional<std::filesystem::path> temporary() const;
 
 private:
     std::expected<void, std::string> open();

@@ -70,8 +70,8 @@ bool DownloadTransfer::accept_head() {
 std::size_t DownloadTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<DownloadTransfer*>(self);
     std::string_view line(data, size * count);
-    bool head_ends = line == "\r\n" || line == "\n";
-    // Interim (1xx) and redirect heads end the same way; only a success's head is checked.
+    bool head_ends = transfer->check_.line(transfer->easy_, line);
+    // Redirect heads end the same way; only a success's head is checked.
     if (head_ends && !transfer->accepted_ && is_success(transfer->status()) && !transfer->accept_head()) return 0;
     return line.size();
 }
@@ -100,13 +100,15 @@ std::size_t DownloadTransfer::on_body(char* data, std::size_t size, std::size_t 
 
 std::expected<void, std::string> DownloadTransfer::finish(CURLcode code) {
     if (failure_) return std::unexpected(*failure_);
+    auto cut = check_.failure(easy_, code, errors_);
+    if (!check_.head_ended()) return std::unexpected(*cut);  // no answer, whatever its status line said
     long answered = status();
-    if (answered != 0 && !is_success(answered)) {
+    if (!is_success(answered)) {
         // A body that broke off reads as empty; one cut at the limit is read as far as it went.
-        bool body_read = code == CURLE_OK || error_body_capped_;
+        bool body_read = !cut || error_body_capped_;
         return std::unexpected(http_failure_text(answered, body_read ? platform::lossy_utf8(error_body_) : ""));
     }
-    if (code != CURLE_OK) return std::unexpected(std::string(errors_[0] ? errors_ : curl_easy_strerror(code)));
+    if (cut) return std::unexpected(*cut);
     progress_.final(sink_.received(), total_);
     return {};
 }

@@ -13,6 +13,7 @@
 
 #include "files/download_progress.hpp"
 #include "files/download_sink.hpp"
+#include "shell/response_check.hpp"
 
 namespace qav::files {
 
@@ -45,6 +46,7 @@ private:
     DownloadSink& sink_;
     ProgressThrottle progress_;
     std::optional<std::uint64_t> total_;
+    shell::ResponseCheck check_;
     bool accepted_ = false;        // a success's head passed the checks; its body goes to the sink
     std::optional<std::string> failure_;
     std::string error_body_;

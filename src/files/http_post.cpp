@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/utf8.hpp"
+#include "shell/response_check.hpp"
 
 namespace qav::files {
 namespace {
@@ -19,7 +20,7 @@ struct Transfer {
     CURL* easy;
     std::string received;
     std::optional<StreamError> stream_error;
-    bool answered = false;  // the headers of a final (not 1xx) response have all arrived
+    shell::ResponseCheck check;  // whether the head of a final (not 1xx) response has all arrived
 };
 
 size_t on_read(char* buffer, size_t size, size_t count, void* user) {
@@ -32,12 +33,7 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    if (line == "\r\n" || line == "\n") {
-        long status = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200) transfer->answered = true;
-    }
+    transfer->check.line(transfer->easy, std::string_view(data, size * count));
     return size * count;
 }
 
@@ -109,17 +105,17 @@ shell::Task<std::expected<HttpResponse, PostFailure>> http_post(shell::NetworkLo
                                                                 shell::CancelToken cancel) {
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) co_return std::unexpected(PostFailure{"the HTTP client could not be started", true});
-    Transfer transfer{&request, easy.get(), {}, {}};
+    Transfer transfer{&request, easy.get(), {}, {}, {}};
     auto headers = header_list(request);
     char errors[CURL_ERROR_SIZE] = {};
     setup(easy.get(), request, transfer, headers.get(), errors);
     CURLcode code = co_await net.perform(easy.get(), cancel);
     if (transfer.stream_error) co_return std::unexpected(PostFailure{transfer.stream_error->text});
-    if (code != CURLE_OK && !transfer.answered)
-        co_return std::unexpected(PostFailure{errors[0] ? errors : curl_easy_strerror(code)});
+    auto cut = transfer.check.failure(easy.get(), code, errors);
+    if (!transfer.check.head_ended()) co_return std::unexpected(PostFailure{*cut});
     // The node answered but its body broke off: the answer stands, with no text. Reporting it as
     // a transport failure would make the page post the seed a second time.
-    if (code != CURLE_OK) transfer.received.clear();
+    if (cut) transfer.received.clear();
     long status = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     const char* type = nullptr;

@@ -20,9 +20,14 @@ std::filesystem::path followed(const std::filesystem::path& target) {
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& chosen, std::string_view contents) {
     std::filesystem::path target = followed(chosen);
-    auto file = platform::NewFile::create_beside(target);
-    if (!file) return std::unexpected(file.error().text());
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size());
+    auto file = platform::NewFile::create_beside(target);
+    if (!file) {
+        // A folder that takes no new file may hold one the user can still write: rewritten in place.
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(target, ignored) && platform::write_in_place(target, bytes)) return {};
+        return std::unexpected(file.error().text());
+    }
     auto step = file->take_permissions_of(target);
     if (step) step = file->write(bytes);
     if (step) step = file->sync_and_close();

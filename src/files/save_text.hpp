@@ -18,7 +18,7 @@ save_text(shell::Context& ctx, Downloads& downloads, std::string default_name, s
 
 // Writes contents beside target and renames the result over it. A target that is a link is
 // followed, and the new file keeps the permissions of the one it replaces, as if it had been
-// rewritten in place.
+// rewritten in place. Where the folder takes no new file, an existing target is rewritten in place.
 std::expected<void, std::string> replace_file(const std::filesystem::path& target, std::string_view contents);
 
 }  // namespace qav::files

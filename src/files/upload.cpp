@@ -28,17 +28,23 @@ bool safe_header_value(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-// Sends the body and turns the outcome into the command's result.
+// Sends the body and turns the outcome into the command's result. A cancel aborts the request only
+// while some of the body is still to go: once its last byte is handed over the node may store the
+// post whatever follows, so its answer is awaited and reported, and the user never posts twice.
 shell::Task<std::expected<UploadResult, std::string>> send(shell::Runtime& runtime, const UploadRequest& request,
                                                            const FormBody& form, BodyStream& stream,
-                                                           const UploadTicket& ticket) {
+                                                           const UploadTicket& ticket, shell::CancelToken abort) {
     HttpPost post{upload_url(request.base_url),
                   {"Accept: application/json", "Content-Type: " + form.content_type()},
                   request.token,
                   form.content_length(),
                   [&stream](std::span<std::uint8_t> into) { return stream.fill(into); }};
-    auto response = co_await http_post(runtime.net(), std::move(post), ticket.token());
-    if (ticket.cancelled()) co_return std::unexpected(std::string(upload_cancelled));
+    auto abort_unless_sent = ticket.token().on_cancel([&stream, abort] {
+        if (!stream.handed_over()) abort.cancel();
+    });
+    auto response = co_await http_post(runtime.net(), std::move(post), abort);
+    abort_unless_sent = {};
+    if (abort.cancelled()) co_return std::unexpected(std::string(upload_cancelled));
     if (!response && response.error().no_client) co_return std::unexpected(response.error().text);
     if (!response) co_return UploadResult{0, response.error().text};
     co_return UploadResult{response->status, std::move(response->body)};
@@ -56,9 +62,10 @@ shell::Task<std::expected<UploadResult, std::string>> upload_file(Picked& picked
         co_return std::unexpected(*too_big);
     std::string file_name = clean_file_name(entry->name);
     FormBody form = form_fields(request).finish("file", file_name, content_type_for(file_name), opened->size);
-    BodyStream stream(form, *opened->file, ticket.token(), progress);
+    shell::CancelToken abort;
+    BodyStream stream(form, *opened->file, abort, progress);
     progress(0, opened->size);
-    auto result = co_await send(runtime, request, form, stream, ticket);
+    auto result = co_await send(runtime, request, form, stream, ticket, abort);
     if (result && result->status != 0) progress(opened->size, opened->size);
     co_return result;
 }
@@ -70,7 +77,7 @@ shell::Task<std::expected<UploadResult, std::string>> upload_text(shell::Runtime
     FormBody form = form_fields(request).finish("file", "post.txt", "text/plain", text.size());
     BodyStream stream(form, text);
     progress(0, text.size());
-    auto result = co_await send(runtime, request, form, stream, ticket);
+    auto result = co_await send(runtime, request, form, stream, ticket, shell::CancelToken());
     if (result && result->status != 0) progress(text.size(), text.size());
     co_return result;
 }

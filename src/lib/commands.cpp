@@ -16,7 +16,7 @@ shell::CommandTable command_table() {
     table.add_main("onedrive_status", files::onedrive_status_command);
     table.add_main("onedrive_missing", files::onedrive_missing_command);
     table.add_main("start_onedrive", files::start_onedrive_command);
-    table.add_main("video_info", files::video_info_command);
+    table.add_async("video_info", files::video_info_command);
     table.add_async("upload_seed", files::upload_seed_command);
     table.add_main("cancel_upload", files::cancel_upload_command);
     table.add_async("download_file", files::download_file_command);

@@ -25,20 +25,41 @@ HttpTransfer::~HttpTransfer() {
     curl_slist_free_all(header_list_);
 }
 
+// A redirect's head that curl follows: another response comes after it.
+bool HttpTransfer::followed() const {
+    static constexpr long redirects[] = {301, 302, 303, 307, 308};
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (std::ranges::find(redirects, status) == std::end(redirects)) return false;
+    return std::ranges::any_of(head_.headers, [](const auto& header) {
+        return header.first.size() == 8 && std::ranges::equal(header.first, std::string_view("location"), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+    });
+}
+
 std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* p) {
     auto* self = static_cast<HttpTransfer*>(p);
     std::string_view line(data, size * count);
-    std::lock_guard lock(self->mutex_);
-    if (line.starts_with("HTTP/")) {  // a new response (after a redirect or 100 Continue) starts over
-        self->head_.headers.clear();
-        auto first = line.find(' ');
-        auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-        self->head_.status_text = second == std::string_view::npos ? "" : trim(line.substr(second + 1));
-        return line.size();
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(self->mutex_);
+        if (self->check_.line(self->easy_, line)) {
+            // The final head is whole at its empty line: the page has it then, not only with the
+            // first byte of a body that may come much later.
+            if (!self->followed()) self->take_head();
+            bool running_anyway = false;
+            deliveries = self->serve(running_anyway);
+        } else if (line.starts_with("HTTP/")) {  // a new response (after a redirect or 100 Continue) starts over
+            self->head_.headers.clear();
+            auto first = line.find(' ');
+            auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+            self->head_.status_text = second == std::string_view::npos ? "" : trim(line.substr(second + 1));
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            self->head_.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        }
     }
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos)
-        self->head_.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    self->deliver(std::move(deliveries), false);
     return line.size();
 }
 
@@ -59,7 +80,6 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
     bool pause = false;
     {
         std::lock_guard lock(self->mutex_);
-        if (!self->head_ready_) self->take_head();  // the final response's head is complete once its body starts
         pause = self->buffered_ >= max_buffered;
         if (!pause) {
             self->parts_.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
@@ -79,7 +99,8 @@ HttpTransfer::Deliveries HttpTransfer::serve(bool& unpause) {
     Deliveries out;
     if (head_ready_) {
         HeadOutcome head = head_;
-        if (finished_ && !error_.empty() && head_.status == 0) head = std::unexpected(error_);
+        // A head that broke off is no answer, whatever its status line said.
+        if (finished_ && !error_.empty() && !check_.head_ended()) head = std::unexpected(error_);
         for (auto& reader : head_readers_)
             out.emplace_back([reader = std::move(reader), head]() mutable { reader(std::move(head)); });
         head_readers_.clear();
@@ -155,9 +176,10 @@ void HttpTransfer::finish(CURLcode code) {
     bool unpause = false;
     {
         std::lock_guard lock(mutex_);
-        if (!head_ready_ && easy_) take_head();  // a response without a body
+        if (!head_ready_ && easy_) take_head();  // a head that never ended, or a redirect left unfollowed
         head_ready_ = true;
-        if (code != CURLE_OK) error_ = cancel_.cancelled() ? std::string(cancelled_text) : curl_easy_strerror(code);
+        if (auto failure = check_.failure(easy_, code))
+            error_ = cancel_.cancelled() ? std::string(cancelled_text) : std::move(*failure);
         finished_ = true;
         deliveries = serve(unpause);
     }

@@ -15,6 +15,7 @@
 
 #include "shell/cancel.hpp"
 #include "shell/net_loop.hpp"
+#include "shell/response_check.hpp"
 #include "shell/task.hpp"
 
 namespace qav::plugins {
@@ -64,6 +65,7 @@ private:
     void configure();
     void finish(CURLcode code);
     void take_head();                      // with the mutex held, on the network thread
+    bool followed() const;                 // with the mutex held
     Deliveries serve(bool& unpause);       // with the mutex held
     void deliver(Deliveries deliveries, bool unpause);  // without it
     template <class Readers, class Reader>
@@ -78,6 +80,7 @@ private:
     std::mutex mutex_;
     bool started_ = false;
     HttpResponseHead head_;
+    shell::ResponseCheck check_;
     bool head_ready_ = false;
     std::deque<std::vector<std::uint8_t>> parts_;
     std::size_t buffered_ = 0;

@@ -39,12 +39,37 @@ std::string stem_of(const std::filesystem::path& target) {
     return stem;
 }
 
+std::expected<void, OsError> write_all(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(os_error(errno));
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// A rename is a change of its folder: flushed too, so a file reported saved is still there after a
+// power loss. File systems that cannot flush a folder say so with EINVAL; nothing is lost then.
+std::expected<void, OsError> sync_folder_of(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error(errno));
+    int synced = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (synced != 0 && error != EINVAL) return std::unexpected(os_error(error));
+    return {};
+}
+
 }  // namespace
 
 struct NewFile::Native {
     int fd = -1;
-    std::filesystem::path path;
-    bool owned = true;  // removed when this ends
+    std::filesystem::path folder;
+    std::string stem;
+    std::filesystem::path path;  // empty while the file has no name
+    bool owned = true;           // a named file is removed when this ends
     std::uint64_t written = 0, handed_to_disk = 0;
 
     // Starts writing the bytes of the last step to the disk without waiting for them.
@@ -55,9 +80,25 @@ struct NewFile::Native {
         handed_to_disk = written;
     }
 
+    // Creates a file under a name that nothing had; link_from: link that file there instead.
+    std::expected<void, OsError> name_it(const char* link_from = nullptr) {
+        for (int attempt = 0; attempt < create_attempts; ++attempt) {
+            std::filesystem::path candidate = folder / (stem + "." + random_hex() + ".part");
+            int made = link_from ? ::linkat(AT_FDCWD, link_from, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW)
+                                 : ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (made >= 0) {
+                if (!link_from) fd = made;
+                path = std::move(candidate);
+                return {};
+            }
+            if (errno != EEXIST) return std::unexpected(os_error(errno));
+        }
+        return std::unexpected(os_error(EEXIST));
+    }
+
     ~Native() {
         if (fd >= 0) ::close(fd);
-        if (owned) ::unlink(path.c_str());
+        if (owned && !path.empty()) ::unlink(path.c_str());
     }
 };
 
@@ -67,32 +108,22 @@ NewFile& NewFile::operator=(NewFile&&) noexcept = default;
 NewFile::~NewFile() = default;
 
 std::expected<NewFile, OsError> NewFile::create_beside(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    std::string stem = stem_of(target);
-    for (int attempt = 0; attempt < create_attempts; ++attempt) {
-        std::filesystem::path path = folder / (stem + "." + random_hex() + ".part");
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            auto native = std::make_unique<Native>();
-            native->fd = fd;
-            native->path = std::move(path);
-            return NewFile(std::move(native));
-        }
-        if (errno != EEXIST) return std::unexpected(os_error(errno));
+    auto native = std::make_unique<Native>();
+    native->folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    native->stem = stem_of(target);
+    // Unnamed until complete: however this process ends, nothing is left behind. A file system
+    // without unnamed files gets a named one, removed on every failure.
+    native->fd = ::open(native->folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (native->fd < 0) {
+        if (auto named = native->name_it(); !named) return std::unexpected(named.error());
     }
-    return std::unexpected(os_error(EEXIST));
+    return NewFile(std::move(native));
 }
 
-const std::filesystem::path& NewFile::path() const { return native_->path; }
-
 std::expected<void, OsError> NewFile::write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(native_->fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(os_error(errno));
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-        native_->written += static_cast<std::uint64_t>(n);
-    }
+    auto done = write_all(native_->fd, bytes);
+    if (!done) return done;
+    native_->written += bytes.size();
     native_->write_behind();
     return {};
 }
@@ -105,6 +136,11 @@ std::expected<void, OsError> NewFile::take_permissions_of(const std::filesystem:
 }
 
 std::expected<void, OsError> NewFile::sync_and_close() {
+    // An unnamed file stays open until it is linked in.
+    if (native_->path.empty()) {
+        if (::fsync(native_->fd) != 0) return std::unexpected(os_error(errno));
+        return {};
+    }
     int fd = std::exchange(native_->fd, -1);
     if (::fsync(fd) != 0) {
         int error = errno;
@@ -116,12 +152,26 @@ std::expected<void, OsError> NewFile::sync_and_close() {
     return {};
 }
 
+// A link cannot replace a file: an unnamed file is linked in under a name of its own first, then
+// renamed over target like a named one.
 std::expected<void, OsError> NewFile::replace(const std::filesystem::path& target) {
+    if (native_->path.empty()) {
+        std::string self = "/proc/self/fd/" + std::to_string(native_->fd);
+        if (auto named = native_->name_it(self.c_str()); !named) return named;
+        if (::close(std::exchange(native_->fd, -1)) != 0 && errno != EINTR) return std::unexpected(os_error(errno));
+    }
     if (::rename(native_->path.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
     native_->owned = false;
-    return {};
+    return sync_folder_of(target);
 }
 
-void NewFile::release() { native_->owned = false; }
+std::expected<void, OsError> write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error(errno));
+    auto done = write_all(fd, bytes);
+    if (done && ::fsync(fd) != 0) done = std::unexpected(os_error(errno));
+    if (::close(fd) != 0 && errno != EINTR && done) done = std::unexpected(os_error(errno));
+    return done;
+}
 
 }  // namespace qav::platform

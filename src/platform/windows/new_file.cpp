@@ -38,6 +38,13 @@ std::wstring stem_of(const std::filesystem::path& target) {
     return stem;
 }
 
+// Whether the file goes when its last handle closes, a crash included.
+bool delete_on_close(HANDLE handle, bool yes) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = yes ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 }  // namespace
 
 struct NewFile::Native {
@@ -62,9 +69,10 @@ std::expected<NewFile, OsError> NewFile::create_beside(const std::filesystem::pa
     for (int attempt = 0; attempt < create_attempts; ++attempt) {
         std::filesystem::path path = folder / (stem + L"." + random_hex() + L".part");
         // Others may read the growing file, but nobody else writes to it.
-        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            delete_on_close(handle, true);  // until it is committed
             auto native = std::make_unique<Native>();
             native->handle = handle;
             native->path = std::move(path);
@@ -75,8 +83,6 @@ std::expected<NewFile, OsError> NewFile::create_beside(const std::filesystem::pa
     }
     return std::unexpected(os_error(ERROR_FILE_EXISTS));
 }
-
-const std::filesystem::path& NewFile::path() const { return native_->path; }
 
 std::expected<void, OsError> NewFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
@@ -94,7 +100,7 @@ std::expected<void, OsError> NewFile::take_permissions_of(const std::filesystem:
 
 std::expected<void, OsError> NewFile::sync_and_close() {
     HANDLE handle = std::exchange(native_->handle, INVALID_HANDLE_VALUE);
-    bool flushed = ::FlushFileBuffers(handle);
+    bool flushed = delete_on_close(handle, false) && ::FlushFileBuffers(handle);
     OsError error = flushed ? OsError{} : last_error();
     ::CloseHandle(handle);
     if (!flushed) return std::unexpected(error);
@@ -117,6 +123,22 @@ std::expected<void, OsError> NewFile::replace(const std::filesystem::path& targe
     return {};
 }
 
-void NewFile::release() { native_->owned = false; }
+std::expected<void, OsError> write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+    bool done = true;
+    while (done && !bytes.empty()) {
+        DWORD written = 0;
+        done = ::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                           &written, nullptr);
+        bytes = bytes.subspan(done ? written : 0);
+    }
+    done = done && ::FlushFileBuffers(handle);
+    OsError error = done ? OsError{} : last_error();
+    ::CloseHandle(handle);
+    if (!done) return std::unexpected(error);
+    return {};
+}
 
 }  // namespace qav::platform

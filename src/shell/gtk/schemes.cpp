@@ -49,6 +49,13 @@ void finish(WebKitURISchemeRequest* request, int status, const char* type, std::
     g_object_unref(stream);
 }
 
+// An address with nothing after its host ("qav-ipc://bridge", "qav://app") comes with an empty
+// path, or none at all: it names nothing.
+std::string_view path_of(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    return path ? std::string_view(path) : std::string_view();
+}
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* schemes = static_cast<const Schemes*>(data);
     // Only the app's own host is answered, so the page has exactly one origin and one storage.
@@ -57,7 +64,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         finish(request, 404, "text/plain", {}, {});
         return;
     }
-    ServedAsset asset = schemes->setup.assets->serve(webkit_uri_scheme_request_get_path(request));
+    // A path the table does not hold, this one included, gets the start page.
+    ServedAsset asset = schemes->setup.assets->serve(path_of(request));
     finish(request, 200, asset.content_type.c_str(), std::move(asset.body), {});
 }
 
@@ -140,7 +148,8 @@ void handle_call(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     BridgeCall call;
-    auto name = percent_decode(std::string_view(webkit_uri_scheme_request_get_path(request)).substr(1));
+    std::string_view path = path_of(request);
+    auto name = path.empty() ? std::nullopt : percent_decode(path.substr(1));  // no command is named ""
     call.name = name.value_or("");
     call.origin = header(request, "Origin");
     call.key = header(request, "X-Qav-Key");

@@ -17,7 +17,7 @@ TEST(CommandTable, FileCommandsRunWhereTheyMust) {
         {"forget_picked", RunsOn::main_thread}, {"debug_pick_path", RunsOn::main_thread},
         {"read_picked", RunsOn::async},        {"make_available", RunsOn::async},
         {"onedrive_status", RunsOn::main_thread}, {"onedrive_missing", RunsOn::main_thread},
-        {"start_onedrive", RunsOn::main_thread}, {"video_info", RunsOn::main_thread},
+        {"start_onedrive", RunsOn::main_thread}, {"video_info", RunsOn::async},
         {"upload_seed", RunsOn::async},        {"cancel_upload", RunsOn::main_thread},
         {"download_file", RunsOn::async},      {"save_text", RunsOn::async},
         {"save_teaser", RunsOn::async},        {"share_native", RunsOn::async},

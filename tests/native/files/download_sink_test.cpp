@@ -1,4 +1,4 @@
-// The one failure after which a download's temporary file stays: the final rename.
+// The last failure a download can meet, the final rename, leaves nothing behind either.
 #include <gtest/gtest.h>
 
 #include "files/download_sink.hpp"
@@ -7,22 +7,19 @@
 namespace qav::test {
 namespace {
 
-TEST(DownloadSink, AFailedRenameKeepsTheCompleteTemporaryFile) {
+TEST(DownloadSink, AFailedRenameLeavesNothingBehind) {
     TempDir dir;
     fs::path destination = dir.path() / "taken";
     fs::create_directories(destination / "inside");  // a folder that a file cannot replace
     files::DownloadSink sink(destination, 10);
     std::string body = "0123456789";
     ASSERT_TRUE(sink.write({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}));
-    auto temporary = sink.temporary();
-    ASSERT_TRUE(temporary);
-    EXPECT_EQ(temporary->parent_path(), dir.path());
 
     auto committed = sink.commit();
     ASSERT_FALSE(committed);
     // The system's own refusal ("Is a directory" on Linux, "Access is denied." on Windows).
     EXPECT_NE(committed.error().find("(os error "), std::string::npos) << committed.error();
-    EXPECT_EQ(read_file(*temporary), body);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"taken"});
     EXPECT_TRUE(fs::is_directory(destination / "inside"));
 }
 

@@ -53,6 +53,36 @@ TEST(FileNames, TeaserNameHoldsTheTitleAndTheTeasersOwnName) {
     EXPECT_NE(files::teaser_file_name("Same", "/teasers/s1.mp4"), files::teaser_file_name("Same", "/teasers/s2.mp4"));
 }
 
+// A folder takes names of at most 255 bytes: four-byte letters fill that long before the
+// character counts do.
+TEST(FileNames, NamesAreCutToTheFoldersLimitInBytesAtACharacter) {
+    auto letters = [](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += "\xF0\xA0\x80\x80";  // U+20000, a CJK letter
+        return out;
+    };
+    const Case downloads[] = {
+        {letters(116) + ".mp4", letters(62) + ".mp4"},  // the extension stays whole
+        {letters(150), letters(63)},                     // 120 characters, then 252 bytes
+        {letters(100) + "." + letters(19), letters(63)}, // a long tail is no extension
+    };
+    for (const auto& [input, expected] : downloads) EXPECT_EQ(files::download_file_name(input), expected);
+
+    struct TeaserCase {
+        std::string title, path, expected;
+    };
+    const TeaserCase teasers[] = {
+        {letters(60), "/teasers/0123456789abcdef.mp4", letters(56) + "-0123456789abcdef-teaser.mp4"},
+        {letters(60), "/teasers/" + letters(45) + ".mp4", letters(20) + "-" + letters(40) + "-teaser.mp4"},
+        // cut inside the spaces before "b": trimmed again
+        {letters(10) + std::string(49, ' ') + "b", "/teasers/" + letters(40), letters(10) + "-" + letters(40) + "-teaser.mp4"},
+    };
+    for (const auto& [title, path, expected] : teasers) {
+        EXPECT_EQ(files::teaser_file_name(title, path), expected);
+        EXPECT_LE(files::teaser_file_name(title, path).size(), 255u);
+    }
+}
+
 TEST(FileNames, TextNameDropsAllButAsciiLettersDigitsAndSigns) {
     const Case cases[] = {
         {"wallet backup.json", "walletbackup.json"},

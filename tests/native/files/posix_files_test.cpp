@@ -3,15 +3,95 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 
 #include <csignal>
 #include <fstream>
 #include <future>
 
+#include "files/download.hpp"
+#include "files/media_server.hpp"
 #include "files/support.hpp"
 
 namespace qav::test {
 namespace {
+
+// Sets or clears a folder's immutable flag: no file can then be created in it, though the files it
+// holds stay writable. (Modes would not stop root.)
+bool set_immutable(const fs::path& folder, bool on) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+// A backup saved over the file of a folder that takes no new file is written in place, as an
+// editor would; a new name in such a folder fails with the system's refusal.
+TEST(SaveTextOnPosix, AFolderThatTakesNoNewFileStillHasItsFileRewritten) {
+    Harness h;
+    fs::path folder = h.dir.path() / "Backups";
+    fs::create_directories(folder);
+    fs::path backup = h.dir.write("Backups/backup.json", "old");
+    bool root = geteuid() == 0;
+    if (root ? !set_immutable(folder, true) : chmod(folder.c_str(), 0555) != 0)
+        GTEST_SKIP() << "this file system cannot forbid new files";
+    h.dialogs.push_save(backup);
+    auto rewritten = h.call("save_text", {{"defaultName", "b.json"}, {"contents", "new"}});
+    h.dialogs.push_save(folder / "other.json");
+    auto refused = h.call("save_text", {{"defaultName", "b.json"}, {"contents", "new"}});
+    if (root) set_immutable(folder, false);
+    else chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(rewritten) << rewritten.error();
+    EXPECT_EQ(read_file(backup), "new");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("(os error "), std::string::npos) << refused.error();
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"backup.json"});
+}
+
+// A download whose process is killed (a window closed mid-download, a crash) leaves the folder
+// exactly as it was: no temporary file, whatever its size, and the old file untouched.
+TEST(Download, KilledWithItsProcessLeavesTheFolderAsItWas) {
+    TempDir dir;
+    dir.write("clip.mp4", "the old clip");
+    MediaServer server;
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        shell::Runtime runtime(2, 2);
+        files::DownloadJob job{server.url("/slow"), dir.path() / "clip.mp4", files::file_download_limits};
+        auto told = std::make_shared<bool>(false);
+        files::DownloadProgress progress = [fd = started[1], told](std::uint64_t received, std::optional<std::uint64_t>) {
+            if (received == 0 || std::exchange(*told, true)) return;
+            char byte = 1;
+            (void)!write(fd, &byte, 1);  // the body is on its way to disk
+        };
+        asio::co_spawn(runtime.executor(), files::download(runtime, std::move(job), std::move(progress)),
+                       asio::use_future)
+            .get();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(started[0]);
+    close(started[1]);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"clip.mp4"});
+    EXPECT_EQ(read_file(dir.path() / "clip.mp4"), "the old clip");
+}
 
 // A pipe or a device would block or never end whoever reads it later: it never gets a handle.
 TEST(PickFile, RefusesPipesDevicesAndFoldersWithoutUsingAHandle) {

@@ -37,6 +37,17 @@ TEST_F(SaveTeaser, SavesIntoTheVideosFolderAndShowsIt) {
     EXPECT_EQ(names_in(folder), (std::set<std::string>{"My clip-4000-teaser.mp4", "My clip-4001-teaser.mp4"}));
 }
 
+TEST_F(SaveTeaser, ATitleOfWideLettersStillFitsTheFolder) {
+    std::string title;
+    for (int i = 0; i < 60; ++i) title += "\xF0\xA0\x80\x80";  // 240 bytes
+    auto saved = h.call("save_teaser", args("/teasers/bytes/4000.mp4", title));
+    ASSERT_TRUE(saved) << saved.error();
+    auto names = names_in(folder);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_LE(names.begin()->size(), 255u);
+    EXPECT_TRUE(names.begin()->ends_with("-4000-teaser.mp4"));
+}
+
 TEST_F(SaveTeaser, OnlyTeaserPathsAreFetched) {
     for (const char* path : {"/teasers/../seeds/x.mp4", "/teasers/a..b.mp4", "/seeds/x.mp4", "/teasers", "teasers/x.mp4",
                              "/Teasers/x.mp4", ""})

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <future>
 #include <regex>
 #include <thread>
 
+#include "files/raw_server.hpp"
 #include "files/support.hpp"
 #include "files/upload_limits.hpp"
 #include "platform/text.hpp"
@@ -300,6 +302,25 @@ TEST(UploadSeed, AnAnswerWhoseBodyBreaksOffKeepsItsStatus) {
     args["text"] = "hello";
     EXPECT_EQ(h.json("upload_seed", args), (nlohmann::json{{"status", 201}, {"body", ""}}));
     EXPECT_EQ(h.sink->messages().size(), 2u);
+}
+
+// Once the whole body is with the node, it may store the post whatever the user does: a cancel then
+// waits for the node's answer and reports it, so the post is never sent a second time.
+TEST(UploadSeed, ACancelAfterTheWholeBodyWasSentGetsTheNodesAnswer) {
+    Harness h;
+    RawServer node({"", "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"id\":\"s1\"}"},
+                   std::chrono::seconds(1));
+    for (bool from_file : {false, true}) {
+        auto args = upload_args(node.url());
+        if (from_file) args["fileId"] = h.pick(h.dir.write("clip.mp4", std::string(300000, 'v')));
+        else args["text"] = "hello";
+        std::size_t before = node.requests();
+        auto result = std::async(std::launch::async, [&] { return h.json("upload_seed", args); });
+        while (node.requests() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(h.json("cancel_upload", {{"uploadId", "u1"}}), nullptr);
+        EXPECT_EQ(result.get(), (nlohmann::json{{"status", 201}, {"body", R"({"id":"s1"})"}})) << from_file;
+        EXPECT_EQ(node.requests(), before + 1);
+    }
 }
 
 TEST(UploadSeed, TransportFailuresAreStatusZeroWithoutTheToken) {

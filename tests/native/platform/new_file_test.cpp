@@ -31,9 +31,6 @@ TEST_F(NewFiles, ReplaceSwapsInTheCompleteFileOverTheOldOne) {
     auto target = write(text_path("caf\xC3\xA9.txt"), "old");
     auto file = NewFile::create_beside(target);
     ASSERT_TRUE(file) << file.error().text();
-    EXPECT_EQ(file->path().parent_path(), dir_);
-    EXPECT_TRUE(path_text(file->path().filename()).starts_with("caf\xC3\xA9."));
-    EXPECT_TRUE(path_text(file->path().filename()).ends_with(".part"));
     ASSERT_TRUE(file->write(bytes_of("new ")));
     ASSERT_TRUE(file->write(bytes_of("text")));
     EXPECT_EQ(contents(target), "old");  // nothing shows under the real name until the end
@@ -44,22 +41,25 @@ TEST_F(NewFiles, ReplaceSwapsInTheCompleteFileOverTheOldOne) {
     EXPECT_EQ(services_->list_folder(dir_)->size(), 1u);
 }
 
-TEST_F(NewFiles, AFileNeverPutInPlaceIsRemovedUnlessReleased) {
-    fs::path dropped, kept;
+// However a file ends short of being put in place, the folder is left as it was.
+TEST_F(NewFiles, AFileNeverPutInPlaceLeavesNothing) {
+    auto names = [this] { return services_->list_folder(dir_)->size(); };
+    write("kept.txt", "the user's");
     {
         auto file = NewFile::create_beside(dir_ / "a.mp4");
         ASSERT_TRUE(file);
-        dropped = file->path();
         ASSERT_TRUE(file->write(bytes_of("partial")));
     }
-    EXPECT_FALSE(fs::exists(dropped));
+    EXPECT_EQ(names(), 1u);
     {
+        fs::create_directories(dir_ / "b.mp4" / "inside");  // a folder that a file cannot replace
         auto file = NewFile::create_beside(dir_ / "b.mp4");
         ASSERT_TRUE(file);
-        kept = file->path();
-        file->release();
+        ASSERT_TRUE(file->write(bytes_of("whole")));
+        ASSERT_TRUE(file->sync_and_close());
+        EXPECT_FALSE(file->replace(dir_ / "b.mp4"));
     }
-    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(names(), 2u);
     EXPECT_FALSE(NewFile::create_beside(dir_ / "missing" / "c.mp4"));
 }
 

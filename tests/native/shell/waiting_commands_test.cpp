@@ -67,7 +67,9 @@ class WaitingCommands : public WebViewTest {};
 TEST_F(WaitingCommands, HangingRequestsAnUploadAndAnOpenDialogHoldUpNothing) {
     SilentNode silent;
     LiveNode live;
-    TempFile file(2 << 20);
+    // Larger than the socket's buffers take: the upload stalls mid-body, where a cancel still ends it
+    // (once the whole body is handed over, a cancel waits for the node's answer instead).
+    TempFile file(64 << 20);
     answer_dialogs("delay=6000:" + file.path.string() + "\n");
     constexpr int hanging = 24;  // more than the workers and the old blocking pool together
     auto r = page(prelude + "const silent = " + Json(silent.url()).dump() + ", live = " + Json(live.url()).dump() +

@@ -302,6 +302,15 @@ TEST_F(BridgeContract, AppProtocolAnswersFromTheTableWithFallbacks) {
     EXPECT_EQ(results["/assets/space%20name.txt"][2], "spaced");
 }
 
+TEST_F(BridgeContract, AddressesWithoutAPathNameNothing) {
+    auto r = page(R"(
+        const bridge = await fetch('qav-ipc://bridge', {method: 'POST', body: '{}'});
+        const app = await fetch('qav://app');
+        return [bridge.status, app.status, (app.headers.get('content-type') || '').split(';')[0]];)");
+    EXPECT_EQ(settle(r), R"([400,200,"text/html"])");
+    EXPECT_EQ(settle(page("return 'still here';")), R"("still here")");
+}
+
 TEST_F(BridgeContract, PageScriptsAreServedAsModulesWithoutAPolicy) {
     auto r = page(R"(
         const script = document.querySelector('script[type=module]').src;

@@ -48,16 +48,13 @@ TEST_F(NewFileReplace, ATargetHeldOpenForAMomentIsReplacedOnceReleased) {
 TEST_F(NewFileReplace, ALastingRefusalIsReportedAndThePartFileRemoved) {
     auto target = dir_ / L"clip.mp4";
     fs::create_directory(target);  // a folder cannot be replaced by a file
-    fs::path part;
     {
         auto file = finished(target, "new");
-        part = file.path();
         auto replaced = file.replace(target);
         ASSERT_FALSE(replaced);
         EXPECT_NE(replaced.error().text().find("(os error"), std::string::npos) << replaced.error().text();
-        EXPECT_TRUE(fs::exists(part));
     }
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_directory(target));
 }
 
