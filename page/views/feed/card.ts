@@ -5,6 +5,7 @@ import type { Seed } from '../../node/types';
 import { avatarBadge } from '../../ui/avatar';
 import { el } from '../../ui/dom';
 import { handleText } from '../../ui/format';
+import { textWithLinks } from '../../shell/linked-text';
 import { navigate, openProfile } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
@@ -82,7 +83,7 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
         seed.repost_of && el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`),
         seed.exclusive && el('span.badge.exclusive', EXCLUSIVE_BADGE),
         !hideTitle && seed.title && el('h3', seed.title),
-        text && el('div.text', truncateText(text, kind === 'text' ? 600 : 200)),
+        text && el('div.text', textWithLinks(truncateText(text, kind === 'text' ? 600 : 200))),
         mediaBlock(seed, kind, access, disposers),
         lockedLink(seed, kind, access),
         actionBar(seed, toggleComments),

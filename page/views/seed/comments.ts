@@ -5,6 +5,7 @@ import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { handleText } from '../../ui/format';
 import { showToast } from '../../ui/toast';
+import { textWithLinks } from '../../shell/linked-text';
 import { navigate, openProfile } from '../../shell/navigation';
 
 export function commentRow(owner: string, text: string, time: NodeTime | undefined): HTMLElement {
@@ -13,7 +14,7 @@ export function commentRow(owner: string, text: string, time: NodeTime | undefin
       el('div.who',
         el('a.name', { href: '#', onclick: (event: Event) => { event.preventDefault(); openProfile(owner); } }, owner),
         el('span.muted', ` ${handleText(owner, time)}`)),
-      el('div.text', text)));
+      el('div.text', textWithLinks(text))));
 }
 
 function replyBox(seed: Seed, list: HTMLElement): HTMLElement {
