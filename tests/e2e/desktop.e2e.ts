@@ -1,0 +1,108 @@
+// Desktop conventions in Chromium against the demo node: links in what users wrote, and sheets
+// that behave as modal dialogs for the keyboard.
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { routeShown } from './browser';
+import { useScenario } from './scenario';
+import { DEMO_PASSWORD } from './testnode';
+
+const scenario = useScenario({ demo: true, noScanner: true });
+
+const COMMENT = 'Pictures at https://example.org/sky?x=1. Not javascript:alert(1) nor <b>bold</b>, see #photo';
+
+async function asNode<T>(path: string, init: RequestInit = {}): Promise<T> {
+  const response = await fetch(scenario.node.url + path, init);
+  if (!response.ok) throw new Error(`${path} answered ${response.status}`);
+  return (await response.json()) as T;
+}
+
+beforeAll(async () => {
+  const { token } = await asNode<{ token: string }>('/auth/login', {
+    method: 'POST', body: new URLSearchParams({ username: 'bob', password: DEMO_PASSWORD }),
+  });
+  const { seeds } = await asNode<{ seeds: { id: string; title: string }[] }>('/search?q=Sunrise');
+  const sunrise = seeds.find((seed) => seed.title === 'Sunrise')!;
+  await asNode(`/seeds/${sunrise.id}/comments`, {
+    method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: new URLSearchParams({ text: COMMENT }),
+  });
+});
+
+async function logIn(page: Page, user: string) {
+  await page.locator('.left-rail').getByRole('button', { name: 'Log in' }).click();
+  await page.getByLabel('Username').fill(user);
+  await page.getByLabel('Password').fill(DEMO_PASSWORD);
+  await page.getByLabel('Password').press('Enter');
+  await page.locator('.left-rail .account').waitFor({ state: 'attached' });
+}
+
+async function openSunrise(page: Page) {
+  await page.locator('.left-rail').getByText('Home').dispatchEvent('click');
+  await page.locator('article.card h3', { hasText: 'Sunrise' }).first().dispatchEvent('click');
+  await page.locator('.seed-page .comment').first().waitFor();
+}
+
+/** Where the page asked to open addresses outside the app (window.open outside the shell). */
+async function recordOpened(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const opened: string[] = [];
+    (window as unknown as { opened: string[] }).opened = opened;
+    window.open = (url?: string | URL) => {
+      opened.push(String(url));
+      return null;
+    };
+  });
+  return () => page.evaluate(() => (window as unknown as { opened: string[] }).opened);
+}
+
+describe('links in what users wrote', () => {
+  it('opens web addresses outside, searches tags, and shows markup as text', async () => {
+    const { page } = await scenario.open();
+    await openSunrise(page);
+    const comment = page.locator('.seed-page .comment .text', { hasText: 'Pictures at' });
+    expect(await comment.textContent()).toBe(COMMENT);
+    expect(await comment.locator('b').count()).toBe(0);
+    expect(await comment.locator('a').evaluateAll((links) => links.map((a) => [a.textContent, a.getAttribute('href')])))
+      .toEqual([['https://example.org/sky?x=1', 'https://example.org/sky?x=1'], ['#photo', '#']]);
+    const opened = await recordOpened(page);
+    await comment.getByRole('link', { name: 'https://example.org/sky?x=1' }).click();
+    expect(await opened()).toEqual(['https://example.org/sky?x=1']);
+    expect(await routeShown(page).getAttribute('data-route')).toBe('seed');
+    await comment.getByRole('link', { name: '#photo' }).click();
+    await expect.poll(() => routeShown(page).getAttribute('data-route')).toBe('feed');
+    await expect.poll(() => page.locator('article.card h3', { hasText: 'Sunrise' }).count()).toBeGreaterThan(0);
+    expect(await page.locator('.pagehead input').inputValue()).toBe('photo');
+  });
+});
+
+describe('sheets', () => {
+  const activeText = (page: Page) => page.evaluate(() => document.activeElement?.textContent ?? '');
+  const inDialog = (page: Page) => page.evaluate(() => !!document.activeElement?.closest('[role="dialog"][aria-modal="true"]'));
+
+  it('keep the focus inside while open, close on Escape, give it back, and confirm on Cancel first', async () => {
+    const { page } = await scenario.open();
+    await logIn(page, 'carol');
+    await openSunrise(page);
+    const more = page.locator('.seed-page button.more');
+    await more.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('dialog', { name: 'Post by @alice' }).waitFor();
+    // Round the three buttons and past both ends.
+    for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+      await page.keyboard.press(key);
+      expect(await inDialog(page)).toBe(true);
+    }
+    await page.keyboard.press('Escape');
+    await page.locator('.sheet').waitFor({ state: 'detached' });
+    expect(await more.evaluate((button) => button === document.activeElement)).toBe(true);
+
+    await page.keyboard.press('Enter');
+    await page.locator('.sheet').getByRole('button', { name: 'Block @alice' }).click();
+    const confirm = page.getByRole('dialog', { name: 'Block @alice?' });
+    await confirm.waitFor();
+    expect(await activeText(page)).toBe('Cancel');
+    await page.keyboard.press('Enter');
+    await confirm.waitFor({ state: 'detached' });
+    expect(await more.evaluate((button) => button === document.activeElement)).toBe(true);
+    expect(await page.locator('.seed-page h1.title').textContent()).toBe('Sunrise');
+  });
+});
