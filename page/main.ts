@@ -10,9 +10,11 @@ import './views/wallet';
 import { app } from './state/app';
 import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';
+import { installShortcuts } from './shell/shortcuts';
 import { installVerificationListeners } from './shell/verification';
 
 installPopHandler();
+installShortcuts();
 installVerificationListeners();
 app();
 void boot();

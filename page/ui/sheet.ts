@@ -28,7 +28,10 @@ export function openSheet<T = undefined>(
       resolve(value);
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && dismissible) close();
+      if (event.key !== 'Escape' || !dismissible) return;
+      // The Escape that closes a sheet is not also the page's "go back".
+      event.preventDefault();
+      close();
     };
     document.addEventListener('keydown', onKey);
     backdrop.addEventListener('mousedown', (event) => {

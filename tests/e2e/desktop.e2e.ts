@@ -106,3 +106,65 @@ describe('sheets', () => {
     expect(await page.locator('.seed-page h1.title').textContent()).toBe('Sunrise');
   });
 });
+
+describe('the keyboard', () => {
+  const route = (page: Page) => routeShown(page).getAttribute('data-route');
+  const focusedCard = (page: Page) => page.evaluate(() => [...document.querySelectorAll('.centre article.card')].indexOf(document.activeElement!));
+
+  it('steps through cards, opens and leaves posts, and keeps its hands off fields', async () => {
+    const { page } = await scenario.open();
+    await logIn(page, 'carol');
+    await page.locator('article.card').nth(2).waitFor();
+    for (const [key, index] of [['j', 0], ['j', 1], ['j', 2], ['k', 1]] as const) {
+      await page.keyboard.press(key);
+      expect(await focusedCard(page)).toBe(index);
+    }
+    const title = await page.locator('.centre article.card').nth(1).locator('h3, .text').first().textContent();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => route(page)).toBe('seed');
+    expect(await page.locator('.seed-page').textContent()).toContain(title);
+
+    // Ctrl+Enter sends the reply; the letters typed before it are the field's, not shortcuts.
+    const reply = page.getByPlaceholder('Post your reply');
+    await reply.fill('');
+    await reply.pressSequentially('nice j/k?');
+    await reply.press('Control+Enter');
+    await page.locator('.seed-page .comment', { hasText: 'nice j/k?' }).waitFor();
+    expect(await route(page)).toBe('seed');
+
+    await page.locator('.seed-page h1, .seed-page .text').first().click();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => route(page)).toBe('feed');
+
+    await page.keyboard.press('/');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.matches('.searchrow input'))).toBe(true);
+    await page.keyboard.type('n?');
+    expect(await page.locator('.searchrow input').inputValue()).toBe('n?');
+    await page.locator('.centre .pagehead').click({ position: { x: 5, y: 5 } });
+
+    await page.keyboard.press('?');
+    const list = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    await list.waitFor();
+    expect(await list.textContent()).toContain('Ctrl+Enter');
+    // Escape closes the list and nothing else: the route stays.
+    await page.keyboard.press('Escape');
+    await list.waitFor({ state: 'detached' });
+    expect(await route(page)).toBe('feed');
+
+    await page.keyboard.press('n');
+    await expect.poll(() => route(page)).toBe('post');
+    await page.locator('.centre').click({ position: { x: 5, y: 300 } });
+    await page.keyboard.press('Alt+ArrowLeft');
+    await expect.poll(() => route(page)).toBe('feed');
+  });
+
+  it("reaches a card's author from the keyboard", async () => {
+    const { page } = await scenario.open();
+    await logIn(page, 'carol');
+    const name = page.locator('.centre article.card .who .name').first();
+    const owner = await name.textContent();
+    await name.focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.locator('.profile-head').textContent()).toContain(owner);
+  });
+});

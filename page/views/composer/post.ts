@@ -71,7 +71,7 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
   const area = el('div.attachment', { hidden: true });
   const exclusive = exclusiveBox(draft, () => changed());
   const headPost = el('button.btn.small', { type: 'button', onclick: () => post() }, 'Post');
-  const bigPost = el('button.btn.block.post-button', { type: 'button', onclick: () => post() }, 'Post');
+  const bigPost = el('button.btn.block.post-button', { type: 'button', dataset: { send: '' }, onclick: () => post() }, 'Post');
   const bar = el('div');
   const progress = el('div.progress.stepped', bar);
   const progressLine = el('div.small.muted.progress-text');

@@ -43,7 +43,8 @@ function runAll(disposers: Disposer[]): void {
 export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefined = seed.ad): Card {
   const kind = mediaKind(seed);
   noteFollowing(seed.owner, seed.following);
-  const card = el('article.card', { dataset: { id: seed.id, owner: seed.owner } });
+  // Focusable, so that j and k can step through the cards and Enter opens the one in focus.
+  const card = el('article.card', { tabindex: 0, dataset: { id: seed.id, owner: seed.owner } });
   card.addEventListener('click', (event) => {
     const target = event.target as Element | null;
     if (target?.closest(OWN_CLICKS)) return;
@@ -65,10 +66,12 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
     const text = (seed.description || seed.desc || '').trim();
     const hideTitle = kind === 'text' && seed.title === firstLine(text);
     card.replaceChildren(
-      el('div.no-open', { style: 'cursor: pointer', onclick: () => openProfile(seed.owner) }, avatarBadge(seed.owner, seed.owner_avatar)),
+      el('div.no-open', {
+        style: 'cursor: pointer', role: 'link', tabindex: 0, 'aria-label': `Profile of @${seed.owner}`, onclick: () => openProfile(seed.owner),
+      }, avatarBadge(seed.owner, seed.owner_avatar)),
       el('div.post',
         el('div.who',
-          el('span.name.no-open', { style: 'cursor: pointer', onclick: () => openProfile(seed.owner) }, seed.owner),
+          el('span.name.no-open', { style: 'cursor: pointer', role: 'link', tabindex: 0, onclick: () => openProfile(seed.owner) }, seed.owner),
           el('span.handle', handleText(seed.owner, seed.created_at)),
           ad && el('span.sponsored', { title: 'A creator paid QAV to show this post. 70% of it goes to creators.' }, ad.label || 'Sponsored'),
           followButton(seed.owner, disposers, { small: true }),

@@ -19,7 +19,7 @@ export function commentRow(owner: string, text: string, time: NodeTime | undefin
 
 function replyBox(seed: Seed, list: HTMLElement): HTMLElement {
   const area = el('textarea', { placeholder: 'Post your reply', maxLength: 2000, rows: 2 });
-  const reply = el('button.btn.small', { type: 'button', disabled: true }, 'Reply');
+  const reply = el('button.btn.small', { type: 'button', disabled: true, dataset: { send: '' } }, 'Reply');
   area.addEventListener('input', () => {
     reply.disabled = area.value.trim() === '';
   });
