@@ -11,10 +11,12 @@ import { app } from './state/app';
 import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';
 import { installShortcuts } from './shell/shortcuts';
+import { restoreZoom } from './ui/zoom';
 import { installVerificationListeners } from './shell/verification';
 
 installPopHandler();
 installShortcuts();
+restoreZoom();
 installVerificationListeners();
 app();
 void boot();

@@ -5,6 +5,8 @@
 import { el } from '../ui/dom';
 import { dialogOpen } from '../ui/sheet-dialog';
 import { openSheet } from '../ui/sheet';
+import { showToast } from '../ui/toast';
+import { stepZoom } from '../ui/zoom';
 import { currentRoute, goBack, navigate } from './navigation';
 import { gatePosting } from './posting-gate';
 
@@ -51,6 +53,13 @@ function send(event: KeyboardEvent): void {
   }
 }
 
+const ctrl = (keys: readonly string[]) => (event: KeyboardEvent) =>
+  (event.ctrlKey || event.metaKey) && !event.altKey && keys.includes(event.key);
+
+function zoom(step: 1 | -1 | 0): void {
+  showToast(`Zoom ${Math.round(stepZoom(step) * 100)}%`);
+}
+
 export const SHORTCUTS: readonly Shortcut[] = [
   { keys: 'j / k', does: 'Next / previous post', matches: (e) => plain('j')(e) || plain('k')(e), run: (e) => moveBetweenCards(e.key === 'j' ? 1 : -1) },
   { keys: 'Enter', does: 'Open the post in focus', matches: (e) => plain('Enter')(e) && isFocusedCard(e.target), run: (e) => (e.target as HTMLElement).click() },
@@ -58,6 +67,8 @@ export const SHORTCUTS: readonly Shortcut[] = [
   { keys: 'n', does: 'New post', matches: plain('n'), run: () => void gatePosting(() => navigate({ name: 'post' })) },
   { keys: 'Ctrl+Enter', does: 'Send a comment, reply or post', matches: (e) => e.key === 'Enter' && (e.ctrlKey || e.metaKey), run: send, inFields: true },
   { keys: 'Escape, Alt+←, mouse back', does: 'Go back', matches: (e) => plain('Escape')(e) || (e.altKey && e.key === 'ArrowLeft'), run: goBack },
+  { keys: 'Ctrl+plus / Ctrl+minus', does: 'Zoom in / out', matches: ctrl(['+', '=', '-', '_']), run: (e) => zoom(e.key === '+' || e.key === '=' ? 1 : -1), inFields: true },
+  { keys: 'Ctrl+0', does: 'Zoom back to 100%', matches: ctrl(['0']), run: () => zoom(0), inFields: true },
   { keys: '?', does: 'This list', matches: (e) => e.key === '?' && !e.ctrlKey && !e.metaKey && !e.altKey, run: () => void showShortcuts() },
 ];
 
@@ -80,10 +91,11 @@ function showShortcuts(): Promise<unknown> {
 }
 
 function onKey(event: KeyboardEvent): void {
-  if (event.defaultPrevented || event.isComposing || dialogOpen()) return;
+  if (event.defaultPrevented || event.isComposing) return;
   const inField = typing(event.target);
   const shortcut = SHORTCUTS.find((item) => (!inField || item.inFields) && item.matches(event));
-  if (!shortcut) return;
+  // The ones meant for fields (sending, zoom) work in a sheet too; the rest wait until it closes.
+  if (!shortcut || (dialogOpen() && !shortcut.inFields)) return;
   if (shortcut.keys !== 'Ctrl+Enter') event.preventDefault();
   shortcut.run(event);
 }

@@ -168,3 +168,28 @@ describe('the keyboard', () => {
     await expect.poll(() => page.locator('.profile-head').textContent()).toContain(owner);
   });
 });
+
+describe('zoom', () => {
+  it('follows Ctrl+plus, Ctrl+minus and Ctrl+0, in fields too, and is there again after a restart', async () => {
+    const { page } = await scenario.open();
+    const zoom = () => page.evaluate(() => document.documentElement.style.zoom);
+    const width = () => page.evaluate(() => document.querySelector('.centre')!.getBoundingClientRect().width);
+    const before = await width();
+    await page.keyboard.press('Control+=');
+    await page.getByLabel('Username').focus();
+    await page.keyboard.press('Control+=');
+    expect(await zoom()).toBe('1.25');
+    expect(await page.getByLabel('Username').inputValue()).toBe('');
+    await page.reload();
+    await page.locator('.screen[data-route]').waitFor();
+    expect(await zoom()).toBe('1.25');
+    expect(await width()).not.toBe(before);
+    await page.keyboard.press('Control+-');
+    expect(await zoom()).toBe('1.1');
+    await page.keyboard.press('Control+0');
+    expect(await zoom()).toBe('');
+    await page.reload();
+    await page.locator('.screen[data-route]').waitFor();
+    expect(await zoom()).toBe('');
+  });
+});
