@@ -193,3 +193,28 @@ describe('zoom', () => {
     expect(await zoom()).toBe('');
   });
 });
+
+describe('a node that stops answering', () => {
+  it('is said once in a banner, asked again, and the view is drawn again when it answers', async () => {
+    const { page } = await scenario.open();
+    await logIn(page, 'carol');
+    await page.locator('article.card').first().waitFor();
+    const earners = page.locator('.right-rail').getByText('Top earners');
+    await earners.waitFor();
+    await routeShown(page).evaluate((screen) => screen.setAttribute('data-old', ''));
+    const node = `${scenario.node.url}/**`;
+    await page.route(node, (route) => route.abort('connectionrefused'));
+    await page.locator('article.card button.iconbtn.like').first().click();
+    const banner = page.getByRole('status').filter({ hasText: "Can't reach the node. Retrying…" });
+    await banner.waitFor();
+    expect(await page.locator('.offline-banner:not([hidden])').count()).toBe(1);
+    // What was shown stays, and no panel claims the node lacks a feature.
+    expect(await routeShown(page).getAttribute('data-old')).toBe('');
+    expect(await page.locator('article.card').count()).toBeGreaterThan(0);
+    await page.unroute(node);
+    await banner.waitFor({ state: 'hidden' });
+    await expect.poll(() => routeShown(page).getAttribute('data-old')).toBeNull();
+    await page.locator('article.card').first().waitFor();
+    expect(await page.locator('body').textContent()).not.toContain("aren't available from this node");
+  });
+});
