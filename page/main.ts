@@ -12,6 +12,7 @@ import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';
 import { installOfflineBanner } from './shell/offline-banner';
 import { installShortcuts } from './shell/shortcuts';
+import { installUploadIndicator } from './shell/upload-indicator';
 import { restoreZoom } from './ui/zoom';
 import { installVerificationListeners } from './shell/verification';
 
@@ -19,6 +20,7 @@ installPopHandler();
 installShortcuts();
 restoreZoom();
 installOfflineBanner();
+installUploadIndicator();
 installVerificationListeners();
 app();
 void boot();

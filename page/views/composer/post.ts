@@ -17,6 +17,7 @@ import { showToast } from '../../ui/toast';
 import { Attachment, attachmentLine, judge, showPreview } from './attachment';
 import { clearDraft, loadDraft, saveDraft } from './draft';
 import { exclusiveBox, type ExclusiveKind } from './exclusive-box';
+import { shortDuration } from './batch-run';
 import { oneDriveTip } from './onedrive-tip';
 import { postedHeadline, showPosted } from './posted';
 import { baseName, isCancelMessage, isCloudError, isZipFile } from './rules';
@@ -31,7 +32,11 @@ export const PICK_DELAY_MS = 50;
 
 function progressText(upload: ComposerUpload): string {
   if (upload.stage === 'thumbnail') return 'Making the thumbnail…';
-  return `Uploading ${formatBytes(upload.sent)} of ${formatBytes(upload.total)}`;
+  const bytes = `Uploading ${formatBytes(upload.sent)} of ${formatBytes(upload.total)}`;
+  const left = upload.secondsLeft;
+  if (upload.total <= 0) return bytes;
+  if (left === null) return `${bytes} · ${upload.percent}%`;
+  return `${bytes} · ${upload.percent}% · ${formatBytes(upload.rate)}/s · about ${shortDuration(left)} left`;
 }
 
 /** Tells a user who left the composer how the upload ended. */
