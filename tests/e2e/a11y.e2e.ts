@@ -73,3 +73,26 @@ describe('accessibility', () => {
     expect(report).toEqual({});
   });
 });
+
+describe('what a screen reader and a keyboard user are told', () => {
+  it('marks toggles, the current place, and shows the focus', async () => {
+    const { page } = await scenario.open();
+    await page.getByLabel('Username').fill('bob');
+    await page.getByLabel('Password').fill(DEMO_PASSWORD);
+    await page.getByLabel('Password').press('Enter');
+    const card = page.locator('article.card', { hasText: 'Sunrise' }).first();
+    await card.waitFor();
+    const like = card.locator('button.like');
+    const pressed = await like.getAttribute('aria-pressed');
+    await like.click();
+    await expect.poll(() => card.locator('button.like').getAttribute('aria-pressed')).toBe(pressed === 'true' ? 'false' : 'true');
+    expect(await card.getByRole('button', { name: 'Bookmark' }).getAttribute('aria-pressed')).toMatch(/^(true|false)$/);
+    expect(await card.getByRole('button', { name: 'More' }).count()).toBe(1);
+    expect(await page.locator('.left-rail nav [aria-current="page"]').textContent()).toContain('Home');
+    expect(await page.locator('.pagehead .tabs [aria-current="page"]').count()).toBe(1);
+    // The quick composer's box has no border: the focus ring is what shows it has the keyboard.
+    const box = page.locator('.quick-composer textarea');
+    await box.focus();
+    expect(await box.evaluate((field) => getComputedStyle(field).outlineStyle)).toBe('solid');
+  });
+});

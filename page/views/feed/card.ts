@@ -82,7 +82,7 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
               void openEditHistory(seed);
             },
           }, '· Edited'),
-          el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, onHidden) }, '•••')),
+          el('button.iconbtn.more', { type: 'button', title: 'More', 'aria-label': 'More', onclick: () => void openSeedMenu(seed, onHidden) }, '•••')),
         seed.repost_of && el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`),
         seed.exclusive && el('span.badge.exclusive', EXCLUSIVE_BADGE),
         !hideTitle && seed.title && el('h3', seed.title),

@@ -57,11 +57,13 @@ export function statsText(seed: Seed, kind: SeedKind): string {
 }
 
 function buttons(seed: Seed, kind: SeedKind): HTMLElement[] {
-  const small = (label: string, onclick: () => void, on = false) =>
-    el(on ? 'button.btn.small.secondary.on' : 'button.btn.small.secondary', { type: 'button', onclick }, label);
+  const small = (label: string, onclick: () => void, on = false, pressed?: boolean) =>
+    el(on ? 'button.btn.small.secondary.on' : 'button.btn.small.secondary', {
+      type: 'button', 'aria-pressed': pressed === undefined ? undefined : String(pressed), onclick,
+    }, label);
   const row = [
-    small(seed.liked ? '♥ Liked' : '♡ Like', () => void toggleLike(seed), seed.liked === true),
-    small(seed.bookmarked ? '★ Bookmarked' : '☆ Bookmark', () => void toggleBookmark(seed)),
+    small(seed.liked ? '♥ Liked' : '♡ Like', () => void toggleLike(seed), seed.liked === true, seed.liked === true),
+    small(seed.bookmarked ? '★ Bookmarked' : '☆ Bookmark', () => void toggleBookmark(seed), false, seed.bookmarked === true),
     small('Share on X', () => void shareOnX(seed)),
     small('Copy link', async () => {
       if (await copyText(app().client.shareUrl(seed.id))) showToast('Share link copied.');
@@ -95,7 +97,7 @@ function author(seed: Seed, disposers: (() => void)[], signal: AbortSignal): HTM
     avatar,
     el('div.who', link(seed.owner, () => openProfile(seed.owner), '.name'), handle),
     followButton(seed.owner, disposers),
-    el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
+    el('button.iconbtn.more', { type: 'button', title: 'More', 'aria-label': 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
 }
 
 function descriptionText(seed: Seed, kind: SeedKind): string {
