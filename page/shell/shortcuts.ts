@@ -1,13 +1,13 @@
 // The page's keyboard shortcuts, all in this one map. None of them fires while the user types in a
 // field (Ctrl+Enter, which sends what is typed, is the one meant for fields), nor while a sheet is
-// open: the sheet has the keyboard then. The mouse's back button needs nothing here: it steps back
-// through the web view's history, which the navigator follows.
+// open: the sheet has the keyboard then. The mouse's back and forward buttons need nothing here:
+// they step through the web view's history, which the navigator follows.
 import { el } from '../ui/dom';
 import { dialogOpen } from '../ui/sheet-dialog';
 import { openSheet } from '../ui/sheet';
 import { showToast } from '../ui/toast';
 import { stepZoom } from '../ui/zoom';
-import { currentRoute, goBack, navigate } from './navigation';
+import { currentRoute, goBack, goForward, navigate } from './navigation';
 import { gatePosting } from './posting-gate';
 
 export interface Shortcut {
@@ -19,6 +19,8 @@ export interface Shortcut {
   run: (event: KeyboardEvent) => void;
   /** Fires in text fields too. */
   inFields?: boolean;
+  /** Fires while a sheet is open too. */
+  inSheets?: boolean;
 }
 
 const plain = (key: string) => (event: KeyboardEvent) =>
@@ -65,10 +67,12 @@ export const SHORTCUTS: readonly Shortcut[] = [
   { keys: 'Enter', does: 'Open the post in focus', matches: (e) => plain('Enter')(e) && isFocusedCard(e.target), run: (e) => (e.target as HTMLElement).click() },
   { keys: '/', does: 'Search', matches: plain('/'), run: focusSearch },
   { keys: 'n', does: 'New post', matches: plain('n'), run: () => void gatePosting(() => navigate({ name: 'post' })) },
-  { keys: 'Ctrl+Enter', does: 'Send a comment, reply or post', matches: (e) => e.key === 'Enter' && (e.ctrlKey || e.metaKey), run: send, inFields: true },
-  { keys: 'Escape, Alt+←, mouse back', does: 'Go back', matches: (e) => plain('Escape')(e) || (e.altKey && e.key === 'ArrowLeft'), run: goBack },
-  { keys: 'Ctrl+plus / Ctrl+minus', does: 'Zoom in / out', matches: ctrl(['+', '=', '-', '_']), run: (e) => zoom(e.key === '+' || e.key === '=' ? 1 : -1), inFields: true },
-  { keys: 'Ctrl+0', does: 'Zoom back to 100%', matches: ctrl(['0']), run: () => zoom(0), inFields: true },
+  { keys: 'Ctrl+Enter', does: 'Send a comment, reply or post', matches: (e) => e.key === 'Enter' && (e.ctrlKey || e.metaKey), run: send, inFields: true, inSheets: true },
+  { keys: 'Escape', does: 'Go back', matches: plain('Escape'), run: goBack },
+  { keys: 'Alt+←, mouse back', does: 'Go back', matches: (e) => e.altKey && e.key === 'ArrowLeft', run: goBack, inFields: true },
+  { keys: 'Ctrl+plus / Ctrl+minus', does: 'Zoom in / out', matches: ctrl(['+', '=', '-', '_']), run: (e) => zoom(e.key === '+' || e.key === '=' ? 1 : -1), inFields: true, inSheets: true },
+  { keys: 'Ctrl+0', does: 'Zoom back to 100%', matches: ctrl(['0']), run: () => zoom(0), inFields: true, inSheets: true },
+  { keys: 'Alt+→, mouse forward', does: 'Go forward', matches: (e) => e.altKey && e.key === 'ArrowRight', run: goForward, inFields: true },
   { keys: '?', does: 'This list', matches: (e) => e.key === '?' && !e.ctrlKey && !e.metaKey && !e.altKey, run: () => void showShortcuts() },
 ];
 
@@ -94,8 +98,7 @@ function onKey(event: KeyboardEvent): void {
   if (event.defaultPrevented || event.isComposing) return;
   const inField = typing(event.target);
   const shortcut = SHORTCUTS.find((item) => (!inField || item.inFields) && item.matches(event));
-  // The ones meant for fields (sending, zoom) work in a sheet too; the rest wait until it closes.
-  if (!shortcut || (dialogOpen() && !shortcut.inFields)) return;
+  if (!shortcut || (dialogOpen() && !shortcut.inSheets)) return;
   if (shortcut.keys !== 'Ctrl+Enter') event.preventDefault();
   shortcut.run(event);
 }

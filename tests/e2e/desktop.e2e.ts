@@ -156,6 +156,8 @@ describe('the keyboard', () => {
     await page.locator('.centre').click({ position: { x: 5, y: 300 } });
     await page.keyboard.press('Alt+ArrowLeft');
     await expect.poll(() => route(page)).toBe('feed');
+    await page.keyboard.press('Alt+ArrowRight');
+    await expect.poll(() => route(page)).toBe('post');
   });
 
   it("reaches a card's author from the keyboard", async () => {
