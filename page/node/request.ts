@@ -90,7 +90,8 @@ export class NodeConnection {
       noteReachable(true);
     } catch (error) {
       if (isAbortedBy(options.signal)) throw error;
-      noteReachable(false);
+      // A slow answer is not a node gone: only a failed connection counts as unreachable.
+      if (!timeout.signal.aborted) noteReachable(false);
       throw new NodeError(0, UNREACHABLE_MESSAGE, errorText(error));
     } finally {
       clearTimeout(timer);

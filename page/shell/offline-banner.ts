@@ -11,9 +11,9 @@ export const OFFLINE_TEXT = "Can't reach the node. Retrying…";
 /** Seconds between tries: doubling from 2 up to 30. */
 export const RETRY_DELAYS_S = [2, 4, 8, 16, 30] as const;
 
-// Views that only show what the node has; the others hold what the user is typing or sending, and
-// redrawing them would lose it.
-const REDRAWN = new Set(['feed', 'seed', 'wallet', 'ads']);
+// Views that only show what the node has; the others hold what the user is typing or sending (a
+// reply, a transfer, a post), and redrawing them would lose it.
+const REDRAWN = new Set(['feed', 'ads']);
 
 function probe(): void {
   const { client } = app();
