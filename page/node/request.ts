@@ -3,6 +3,7 @@
 import { DEFAULT_NODE_URL, REQUEST_TIMEOUT_MS } from './config';
 import { LOGIN_FIRST_MESSAGE, NodeError, UNEXPECTED_MESSAGE, UNREACHABLE_MESSAGE, describeError, errorText } from './errors';
 import { httpFetch } from './http';
+import { noteReachable } from './reachability';
 
 export type AuthMode = 'none' | 'optional' | 'required';
 export type HttpMethod = 'GET' | 'POST' | 'DELETE';
@@ -86,8 +87,11 @@ export class NodeConnection {
       const response = await this.fetch(url, { method, headers, body, signal });
       status = response.status;
       text = await response.text();
+      noteReachable(true);
     } catch (error) {
       if (isAbortedBy(options.signal)) throw error;
+      // A slow answer is not a node gone: only a failed connection counts as unreachable.
+      if (!timeout.signal.aborted) noteReachable(false);
       throw new NodeError(0, UNREACHABLE_MESSAGE, errorText(error));
     } finally {
       clearTimeout(timer);

@@ -55,7 +55,7 @@ function leftRail(route: Route, user: string | null): Node[] {
   const items = NAV_ITEMS.filter((item) => user !== null || !item.loginOnly).map((item) => {
     const active = item.isActive(route);
     const onclick = item.id === 'home' ? goHome : () => navigate(item.route);
-    return el(active ? 'button.active' : 'button', { type: 'button', dataset: { nav: item.id }, onclick },
+    return el(active ? 'button.active' : 'button', { type: 'button', dataset: { nav: item.id }, 'aria-current': active && 'page', onclick },
       el('span.glyph', active && item.activeGlyph ? item.activeGlyph : item.glyph), item.label);
   });
   const post = user !== null
@@ -65,7 +65,7 @@ function leftRail(route: Route, user: string | null): Node[] {
     avatarBadge(user, app().state.avatar),
     el('span.grow', el('div.clip', el('b', user)), el('div.small.muted.clip', `@${user}`)),
     el('span.muted', '•••'));
-  return [logoButton(), el('nav', items), post, account].filter((node): node is HTMLElement => node !== false);
+  return [logoButton(), el('nav', { 'aria-label': 'Main' }, items), post, account].filter((node): node is HTMLElement => node !== false);
 }
 
 // Narrow windows have no rails: search is one click away here (Explore focuses its field).
@@ -88,10 +88,10 @@ function topBar(user: string | null, node: string): Node[] {
 
 function bottomBar(route: Route, user: string | null): Node[] {
   return [
-    el(route.name === 'feed' ? 'button.active' : 'button', { type: 'button', onclick: goHome }, 'Feed'),
+    el(route.name === 'feed' ? 'button.active' : 'button', { type: 'button', 'aria-current': route.name === 'feed' && 'page', onclick: goHome }, 'Feed'),
     el('button.postbtn', { type: 'button', onclick: openPost }, '+ Post'),
     el(route.name === 'wallet' ? 'button.active' : 'button', {
-      type: 'button', onclick: () => (user !== null ? navigate({ name: 'wallet' }) : openLogin()),
+      type: 'button', 'aria-current': route.name === 'wallet' && 'page', onclick: () => (user !== null ? navigate({ name: 'wallet' }) : openLogin()),
     }, 'Wallet'),
   ];
 }

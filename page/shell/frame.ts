@@ -32,10 +32,10 @@ function onExpired(): void {
 export function mountShell(root: HTMLElement): () => void {
   const frame: Layout = {
     topbar: el('header.topbar.phone'),
-    leftRail: el('aside.left-rail'),
+    leftRail: el('aside.left-rail', { 'aria-label': 'Menu' }),
     centre: el('main.centre'),
-    rightRail: el('aside.right-rail'),
-    bottombar: el('nav.bottombar'),
+    rightRail: el('aside.right-rail', { 'aria-label': 'Search and trends' }),
+    bottombar: el('nav.bottombar', { 'aria-label': 'Bottom bar' }),
   };
   root.replaceChildren(frame.topbar, el('div.shell', frame.leftRail, frame.centre, frame.rightRail), frame.bottombar);
   const host = new ViewHost(frame.centre, {

@@ -32,6 +32,8 @@ export type ShowRoute = (route: Route, restoreScroll: boolean) => void;
 export class Navigator {
   /** Routes to return to, oldest first. */
   readonly backStack: Route[] = [];
+  /** Routes gone back from, the next one to go forward to last; a new route forgets them. */
+  readonly forwardStack: Route[] = [];
   /** History entries this page pushed and that were not popped yet. */
   private depth = 0;
   /** Set while goHome unwinds the history: the one pop event that results is not a back step. */
@@ -49,6 +51,7 @@ export class Navigator {
 
   navigate(route: Route, options: NavigateOptions = {}): void {
     if (!options.replace) {
+      this.forwardStack.length = 0;
       this.backStack.push(this.current());
       if (this.backStack.length > MAX_BACK_STACK) this.backStack.shift();
       if (this.depth < MAX_HISTORY_DEPTH) {
@@ -68,8 +71,14 @@ export class Navigator {
     this.show(this.backStack.pop() ?? HOME_ROUTE, true);
   }
 
+  /** Goes forward to the route last gone back from, through the history like the window's forward. */
+  goForward(): void {
+    if (this.forwardStack.length > 0) this.history.go(1);
+  }
+
   goHome(): void {
     this.backStack.length = 0;
+    this.forwardStack.length = 0;
     if (this.depth > 0) {
       this.ignoreNextPop = true;
       this.history.go(-this.depth);
@@ -78,12 +87,25 @@ export class Navigator {
     this.show(HOME_ROUTE, false);
   }
 
-  /** The web view's back or forward traversal. Forward counts as back: there is no forward list. */
-  onPop(): void {
+  /**
+   * The web view's back or forward traversal; `state` is the entry's. A step to a deeper entry with
+   * a route gone back from is forward; every other step counts as back.
+   */
+  onPop(state: unknown = null): void {
     if (this.ignoreNextPop) {
       this.ignoreNextPop = false;
       return;
     }
+    const to = (state as { qav?: unknown } | null)?.qav;
+    const forward = this.forwardStack.pop();
+    if (forward && typeof to === 'number' && to > this.depth) {
+      this.depth = to;
+      this.backStack.push(this.current());
+      this.show(forward, true);
+      return;
+    }
+    if (forward) this.forwardStack.push(forward);
+    this.forwardStack.push(this.current());
     this.depth = Math.max(0, this.depth - 1);
     this.show(this.backStack.pop() ?? HOME_ROUTE, true);
   }
@@ -91,5 +113,6 @@ export class Navigator {
   /** Forgets every route to go back to (after a logout); the history entries stay. */
   clear(): void {
     this.backStack.length = 0;
+    this.forwardStack.length = 0;
   }
 }

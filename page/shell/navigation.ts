@@ -38,6 +38,10 @@ export function goBack(): void {
   routes.goBack();
 }
 
+export function goForward(): void {
+  routes.goForward();
+}
+
 export function goHome(): void {
   routes.goHome();
 }
@@ -55,7 +59,7 @@ export function openProfile(username: string): void {
 
 /** The window's back and forward buttons step through the routes; installed once at load. */
 export function installPopHandler(target: Window = window): () => void {
-  const onPop = () => routes.onPop();
+  const onPop = (event: PopStateEvent) => routes.onPop(event.state);
   target.addEventListener('popstate', onPop);
   return () => target.removeEventListener('popstate', onPop);
 }

@@ -85,6 +85,7 @@ export function followButton(name: string, disposers: Disposer[], options: Follo
   const refresh = () => {
     const on = state.loggedIn && isFollowing(name);
     button.classList.toggle('on', on);
+    button.setAttribute('aria-pressed', String(on));
     button.textContent = on ? (pointerOver ? 'Unfollow' : 'Following') : 'Follow';
     button.title = on ? `Stop following @${name}` : `Follow @${name}: their posts show in your Following tab`;
   };

@@ -54,13 +54,13 @@ interface Form {
 const payingOrder = (wallets: readonly WalletNote[]) => [...wallets.filter((w) => !w.added), ...wallets.filter((w) => w.added)];
 
 function makeForm(market: Market, wallets: readonly WalletNote[]): Form {
-  const days = el('select', DAYS.map((n) => el('option', { value: String(n) }, dayCount(n))));
+  const days = el('select#ad-days', DAYS.map((n) => el('option', { value: String(n) }, dayCount(n))));
   days.value = '7';
   return {
-    budget: el('input', { type: 'number', min: market.minBudget, step: 1, value: String(suggestedBudget(market)) }),
-    max: el('input', { type: 'number', min: market.floor, step: 1, value: String(suggestedMax(market)) }),
+    budget: el('input#ad-budget', { type: 'number', min: market.minBudget, step: 1, value: String(suggestedBudget(market)) }),
+    max: el('input#ad-max', { type: 'number', min: market.floor, step: 1, value: String(suggestedMax(market)) }),
     days,
-    wallet: el('select', payingOrder(wallets).map((note) => el('option', { value: note.id }, note.name))),
+    wallet: el('select#ad-wallet', payingOrder(wallets).map((note) => el('option', { value: note.id }, note.name))),
     balance: el('div.small.muted'),
     estimate: el('div.ad-estimate'),
     status: el('div.small.status'),
@@ -130,11 +130,11 @@ function showForm(page: HTMLElement, route: RouteOf<'promote'>, seed: Seed, mark
     el('div.card', { style: 'cursor: default' },
       el('div.post', el('div.small.muted', 'Your post'), el('h3', seed.title || 'Untitled'))),
     marketLine(market),
-    el('label', 'Budget (QAV)'), form.budget,
-    el('label', 'Max price (QAV per 1,000 views)'), form.max,
+    el('label', { for: 'ad-budget' }, 'Budget (QAV)'), form.budget,
+    el('label', { for: 'ad-max' }, 'Max price (QAV per 1,000 views)'), form.max,
     el('div.small.muted', `The market rate is ${rate}. Bidding more wins more of the slots when lots of ads compete.`),
-    el('label', 'Run for'), form.days,
-    el('label', 'Pay from'), form.wallet,
+    el('label', { for: 'ad-days' }, 'Run for'), form.days,
+    el('label', { for: 'ad-wallet' }, 'Pay from'), form.wallet,
     form.balance, form.estimate, form.start, form.status);
   update();
   showBalance(form, signal);

@@ -132,14 +132,30 @@ export class BatchRun {
     this.sentNow = 0;
   }
 
-  /** Files done, bytes sent of the whole, the rate and the time left. */
-  overall(): string {
+  /** Bytes sent of the whole run and the rate so far (bytes a second; 0 before any went). */
+  private progress(): { sent: number; rate: number } {
     const sent = this.doneBytes + this.sentNow;
     const seconds = (performance.now() - this.started) / 1000;
-    const rate = seconds > 0 ? sent / seconds : 0;
+    return { sent, rate: seconds > 0 ? sent / seconds : 0 };
+  }
+
+  get percent(): number {
+    return this.totalBytes > 0 ? Math.floor((this.progress().sent * 100) / this.totalBytes) : 0;
+  }
+
+  /** Seconds until the whole run is sent at the rate so far; null while that is not known. */
+  get secondsLeft(): number | null {
+    const { sent, rate } = this.progress();
+    return rate > 0 ? (this.totalBytes - sent) / rate : null;
+  }
+
+  /** Files done, bytes sent of the whole, the rate and the time left. */
+  overall(): string {
+    const { sent, rate } = this.progress();
     const head = `${this.finished} of ${this.rows.length} done · ${formatBytes(sent)} of ${formatBytes(this.totalBytes)}`;
-    if (rate <= 0 || sent === 0) return head;
-    return `${head} · ${formatBytes(rate)}/s · about ${shortDuration((this.totalBytes - sent) / rate)} left`;
+    const left = this.secondsLeft;
+    if (left === null) return head;
+    return `${head} · ${formatBytes(rate)}/s · about ${shortDuration(left)} left`;
   }
 
   summary(): string {

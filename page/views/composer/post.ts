@@ -17,6 +17,7 @@ import { showToast } from '../../ui/toast';
 import { Attachment, attachmentLine, judge, showPreview } from './attachment';
 import { clearDraft, loadDraft, saveDraft } from './draft';
 import { exclusiveBox, type ExclusiveKind } from './exclusive-box';
+import { shortDuration } from './batch-run';
 import { oneDriveTip } from './onedrive-tip';
 import { postedHeadline, showPosted } from './posted';
 import { baseName, isCancelMessage, isCloudError, isZipFile } from './rules';
@@ -32,8 +33,11 @@ export const PICK_DELAY_MS = 50;
 function progressText(upload: ComposerUpload): string {
   if (upload.stage === 'thumbnail') return 'Making the thumbnail…';
   // A text post, or a file whose size is not known yet: no "0 B of 0 B".
-  if (upload.total === 0) return 'Starting the upload…';
-  return `Uploading ${formatBytes(upload.sent)} of ${formatBytes(upload.total)}`;
+  if (upload.total <= 0) return 'Starting the upload…';
+  const bytes = `Uploading ${formatBytes(upload.sent)} of ${formatBytes(upload.total)}`;
+  const left = upload.secondsLeft;
+  if (left === null) return `${bytes} · ${upload.percent}%`;
+  return `${bytes} · ${upload.percent}% · ${formatBytes(upload.rate)}/s · about ${shortDuration(left)} left`;
 }
 
 /** Tells a user who left the composer how the upload ended. */
@@ -73,7 +77,7 @@ export function renderPost(route: RouteOf<'post'>, screen: HTMLDivElement, signa
   const area = el('div.attachment', { hidden: true });
   const exclusive = exclusiveBox(draft, () => changed());
   const headPost = el('button.btn.small', { type: 'button', onclick: () => post() }, 'Post');
-  const bigPost = el('button.btn.block.post-button', { type: 'button', onclick: () => post() }, 'Post');
+  const bigPost = el('button.btn.block.post-button', { type: 'button', dataset: { send: '' }, onclick: () => post() }, 'Post');
   const bar = el('div');
   const progress = el('div.progress.stepped', bar);
   const progressLine = el('div.small.muted.progress-text');

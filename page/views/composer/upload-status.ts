@@ -64,7 +64,26 @@ export class ComposerUpload {
     cancelUpload(this.id);
   }
 
+  /** When the bytes began to go (after the thumbnail), for the rate. */
+  private uploadStarted = 0;
+
+  /** Bytes a second since the upload began; 0 before any went. */
+  get rate(): number {
+    const seconds = (performance.now() - this.uploadStarted) / 1000;
+    return this.stage === 'uploading' && seconds > 0 ? this.sent / seconds : 0;
+  }
+
+  get percent(): number {
+    return this.total > 0 ? Math.floor((this.sent * 100) / this.total) : 0;
+  }
+
+  /** Seconds until the last byte at the rate so far; null while that is not known. */
+  get secondsLeft(): number | null {
+    return this.rate > 0 ? (this.total - this.sent) / this.rate : null;
+  }
+
   report(sent: number, total: number): void {
+    if (this.stage === 'thumbnail') this.uploadStarted = performance.now();
     this.sent = sent;
     if (total > 0) this.total = total;
     this.stage = 'uploading';

@@ -5,6 +5,7 @@ import type { Seed } from '../../node/types';
 import { avatarBadge } from '../../ui/avatar';
 import { el } from '../../ui/dom';
 import { handleLabel } from '../../ui/handle';
+import { textWithLinks } from '../../shell/linked-text';
 import { navigate, openProfile } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
@@ -42,7 +43,8 @@ function runAll(disposers: Disposer[]): void {
 export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefined = seed.ad): Card {
   const kind = mediaKind(seed);
   noteFollowing(seed.owner, seed.following);
-  const card = el('article.card', { dataset: { id: seed.id, owner: seed.owner } });
+  // Focusable, so that j and k can step through the cards and Enter opens the one in focus.
+  const card = el('article.card', { tabindex: 0, dataset: { id: seed.id, owner: seed.owner } });
   card.addEventListener('click', (event) => {
     const target = event.target as Element | null;
     if (target?.closest(OWN_CLICKS)) return;
@@ -64,10 +66,12 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
     const text = (seed.description || seed.desc || '').trim();
     const hideTitle = kind === 'text' && seed.title === firstLine(text);
     card.replaceChildren(
-      el('div.no-open', { style: 'cursor: pointer', onclick: () => openProfile(seed.owner) }, avatarBadge(seed.owner, seed.owner_avatar)),
+      el('div.no-open', {
+        style: 'cursor: pointer', role: 'link', tabindex: 0, 'aria-label': `Profile of @${seed.owner}`, onclick: () => openProfile(seed.owner),
+      }, avatarBadge(seed.owner, seed.owner_avatar)),
       el('div.post',
         el('div.who',
-          el('span.name.no-open', { style: 'cursor: pointer', onclick: () => openProfile(seed.owner) }, seed.owner),
+          el('span.name.no-open', { style: 'cursor: pointer', role: 'link', tabindex: 0, onclick: () => openProfile(seed.owner) }, seed.owner),
           handleLabel(seed.owner, seed.created_at),
           ad && el('span.sponsored', { title: 'A creator paid QAV to show this post. 70% of it goes to creators.' }, ad.label || 'Sponsored'),
           followButton(seed.owner, disposers, { small: true }),
@@ -78,11 +82,11 @@ export function seedCard(seed: Seed, onHidden: () => void, ad: SeedAd | undefine
               void openEditHistory(seed);
             },
           }, '· Edited'),
-          el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, onHidden) }, '•••')),
+          el('button.iconbtn.more', { type: 'button', title: 'More', 'aria-label': 'More', onclick: () => void openSeedMenu(seed, onHidden) }, '•••')),
         seed.repost_of && el('div.repost', `Repost of @${seed.repost_of.owner ?? ''}. Credit goes to the original.`),
         seed.exclusive && el('span.badge.exclusive', EXCLUSIVE_BADGE),
         !hideTitle && seed.title && el('h3', seed.title),
-        text && el('div.text', truncateText(text, kind === 'text' ? 600 : 200)),
+        text && el('div.text', textWithLinks(truncateText(text, kind === 'text' ? 600 : 200))),
         mediaBlock(seed, kind, access, disposers),
         lockedLink(seed, kind, access),
         actionBar(seed, toggleComments),

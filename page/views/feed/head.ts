@@ -19,6 +19,7 @@ function tabs(route: FeedRoute): HTMLElement {
   return el('div.tabs', FEED_TABS.map((tab) =>
     el(tab.src === route.src ? 'button.active' : 'button', {
       type: 'button',
+      'aria-current': tab.src === route.src && 'page',
       onclick: () => navigate({ name: 'feed', src: tab.src }, { replace: true }),
     }, el('span', tab.label))));
 }

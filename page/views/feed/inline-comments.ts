@@ -13,7 +13,7 @@ const SHOWN = 5;
 function replyRow(seed: Seed, list: HTMLElement): HTMLElement {
   const { client, state } = app();
   const field = el('input', { placeholder: 'Write a comment…', maxLength: 1000 });
-  const reply = el('button.btn.small', { type: 'button', disabled: true }, 'Reply');
+  const reply = el('button.btn.small', { type: 'button', disabled: true, dataset: { send: '' } }, 'Reply');
   const update = () => {
     reply.disabled = field.disabled || field.value.trim() === '';
   };

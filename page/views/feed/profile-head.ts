@@ -4,6 +4,7 @@ import type { Profile } from '../../node/types';
 import { app } from '../../state/app';
 import { avatarBadge } from '../../ui/avatar';
 import { el, fill } from '../../ui/dom';
+import { textWithLinks } from '../../shell/linked-text';
 import { navigate } from '../../shell/navigation';
 import type { Disposer } from '../../shell/routes';
 import { followButton, noteFollowing } from '../../social/follow';
@@ -49,7 +50,7 @@ function filledHead(head: HTMLElement, name: string, profile: Profile, mine: boo
     el('div.grow',
       el('h2', fullName(profile, name)),
       el('div.muted', `@${name}`),
-      profile.bio && el('div.text', profile.bio),
+      profile.bio && el('div.text', textWithLinks(profile.bio)),
       counts),
     action));
 }

@@ -24,7 +24,7 @@ function ownAvatar(signal: AbortSignal): HTMLElement {
 /** The box; signal is the feed's, so a check answered after the user moved on opens nothing. */
 export function quickComposer(signal: AbortSignal): HTMLElement {
   const area = el('textarea', { placeholder: "What's happening?", maxLength: 5000, rows: 2 });
-  const post = el('button.btn.small', { type: 'button', disabled: true }, 'Post');
+  const post = el('button.btn.small', { type: 'button', disabled: true, dataset: { send: '' } }, 'Post');
   area.addEventListener('input', () => {
     post.disabled = area.value.trim() === '';
   });

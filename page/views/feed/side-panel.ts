@@ -2,6 +2,7 @@
 // the node's top earners. Drawn again whenever the login changes; answers for an older drawing
 // are dropped. The coin total follows every balance the page reads and is read again after coins
 // moved; a total that is not known shows as a dash, never as a zero.
+import { isUnreachable } from '../../node/reachability';
 import type { TopSeeder, WalletInfo } from '../../node/types';
 import { app } from '../../state/app';
 import { onBalances } from '../../state/balances';
@@ -127,8 +128,9 @@ async function fillEarners(panel: HTMLElement, drawn: number): Promise<void> {
       el('h3', 'Top earners'),
       el('div.small.muted', `${numberOr0(stats?.total_reward_qav).toFixed(2)} QAV paid to creators for ${numberOr0(stats?.total_transfers)} views`),
       seeders.length > 0 ? seeders.map((seeder, at) => earner(seeder, at + 1)) : el('div.muted', 'No paid views yet.'));
-  } catch {
-    if (drawn === generation) fill(panel, el('h3', 'Top earners'), el('div.muted', "Earnings aren't available from this node."));
+  } catch (error) {
+    // An unreached node keeps what the panel showed; it is drawn again when the node answers.
+    if (drawn === generation && !isUnreachable(error)) fill(panel, el('h3', 'Top earners'), el('div.muted', "Earnings aren't available from this node."));
   }
 }
 

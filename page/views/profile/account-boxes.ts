@@ -1,6 +1,7 @@
 // The account boxes the wallet view shows: the reminder of a recovery code not yet written down,
 // the phone verification, and account recovery (its state, e-mail verification, a new code).
 import { NodeError, errorText } from '../../node/errors';
+import { isUnreachable, onReachability } from '../../node/reachability';
 import type { Security } from '../../node/types';
 import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
@@ -113,11 +114,17 @@ export function accountRecoveryBox(rerender: () => void, signal?: AbortSignal): 
       (security) => {
         if (current()) fill(status, ...securityLines(security).map((line) => el('div', line)));
       },
-      () => {
-        if (current()) status.textContent = "This node doesn't offer account recovery yet.";
+      (error: unknown) => {
+        // A node that was not reached may well offer it: the banner says what is wrong.
+        if (current() && !isUnreachable(error)) status.textContent = "This node doesn't offer account recovery yet.";
       },
     );
   };
+  // Asked again once an unreached node answers, while the view is open.
+  const stopWatching = onReachability((reachable) => {
+    if (reachable && !signal?.aborted) refresh();
+  });
+  signal?.addEventListener('abort', stopWatching, { once: true });
   const box = el('div.box.account-recovery',
     el('h3', 'Account recovery'),
     status,

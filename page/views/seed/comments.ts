@@ -5,6 +5,7 @@ import { app } from '../../state/app';
 import { el, fill } from '../../ui/dom';
 import { handleLabel } from '../../ui/handle';
 import { showToast } from '../../ui/toast';
+import { textWithLinks } from '../../shell/linked-text';
 import { navigate, openProfile } from '../../shell/navigation';
 import { seedChanged } from '../../social';
 
@@ -14,12 +15,12 @@ export function commentRow(owner: string, text: string, time: NodeTime | undefin
       el('div.who',
         el('a.name', { href: '#', onclick: (event: Event) => { event.preventDefault(); openProfile(owner); } }, owner),
         handleLabel(owner, time)),
-      el('div.text', text)));
+      el('div.text', textWithLinks(text))));
 }
 
 function replyBox(seed: Seed, list: HTMLElement): HTMLElement {
   const area = el('textarea', { placeholder: 'Post your reply', maxLength: 2000, rows: 2 });
-  const reply = el('button.btn.small', { type: 'button', disabled: true }, 'Reply');
+  const reply = el('button.btn.small', { type: 'button', disabled: true, dataset: { send: '' } }, 'Reply');
   area.addEventListener('input', () => {
     reply.disabled = area.value.trim() === '';
   });

@@ -61,7 +61,7 @@ export async function openSeedMenu(seed: Seed, onHidden: () => void): Promise<vo
     showToast('Log in to report a post or block an account.');
     return;
   }
-  const choice = await openSheet<Choice>((close) => choices(seed, close));
+  const choice = await openSheet<Choice>((close) => choices(seed, close), { label: `Post by @${seed.owner}` });
   if (choice === 'promote') navigate({ name: 'promote', seedId: seed.id, seed });
   else if (choice === 'edit') await openEditSheet(seed);
   else if (choice === 'history') await openEditHistory(seed);

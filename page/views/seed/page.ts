@@ -12,6 +12,7 @@ import { videoStarted } from '../../ui/first-frame';
 import { openExternal } from '../../ui/external';
 import { formatBytes, handleText } from '../../ui/format';
 import { showToast } from '../../ui/toast';
+import { textWithLinks } from '../../shell/linked-text';
 import { goBack, openProfile } from '../../shell/navigation';
 import { followButton, noteFollowing, onSeedChange, shareOnX, toggleBookmark, toggleLike } from '../../social';
 import { EXCLUSIVE_BADGE, VERIFY_TO_SEE, accessFor, cachedPlayLinks, goldLink, lockedPrompt, openToViewer, playLinks, type Access } from './access';
@@ -56,11 +57,13 @@ export function statsText(seed: Seed, kind: SeedKind): string {
 }
 
 function buttons(seed: Seed, kind: SeedKind): HTMLElement[] {
-  const small = (label: string, onclick: () => void, on = false) =>
-    el(on ? 'button.btn.small.secondary.on' : 'button.btn.small.secondary', { type: 'button', onclick }, label);
+  const small = (label: string, onclick: () => void, on = false, pressed?: boolean) =>
+    el(on ? 'button.btn.small.secondary.on' : 'button.btn.small.secondary', {
+      type: 'button', 'aria-pressed': pressed === undefined ? undefined : String(pressed), onclick,
+    }, label);
   const row = [
-    small(seed.liked ? '♥ Liked' : '♡ Like', () => void toggleLike(seed), seed.liked === true),
-    small(seed.bookmarked ? '★ Bookmarked' : '☆ Bookmark', () => void toggleBookmark(seed)),
+    small(seed.liked ? '♥ Liked' : '♡ Like', () => void toggleLike(seed), seed.liked === true, seed.liked === true),
+    small(seed.bookmarked ? '★ Bookmarked' : '☆ Bookmark', () => void toggleBookmark(seed), false, seed.bookmarked === true),
     small('Share on X', () => void shareOnX(seed)),
     small('Copy link', async () => {
       if (await copyText(app().client.shareUrl(seed.id))) showToast('Share link copied.');
@@ -94,7 +97,7 @@ function author(seed: Seed, disposers: (() => void)[], signal: AbortSignal): HTM
     avatar,
     el('div.who', link(seed.owner, () => openProfile(seed.owner), '.name'), handle),
     followButton(seed.owner, disposers),
-    el('button.iconbtn.more', { type: 'button', title: 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
+    el('button.iconbtn.more', { type: 'button', title: 'More', 'aria-label': 'More', onclick: () => void openSeedMenu(seed, leave) }, '•••'));
 }
 
 function descriptionText(seed: Seed, kind: SeedKind): string {
@@ -104,7 +107,7 @@ function descriptionText(seed: Seed, kind: SeedKind): string {
 /** The text under the title: an exclusive text seed's comes from its play links. */
 function bodyText(seed: Seed, kind: SeedKind, access: Access, box: HTMLElement, signal: AbortSignal, rerender: () => void): void {
   if (!(seed.exclusive && kind === 'text')) {
-    box.textContent = descriptionText(seed, kind);
+    box.replaceChildren(...textWithLinks(descriptionText(seed, kind)));
     return;
   }
   if (access === 'login' || access === 'verify') return;
@@ -113,7 +116,7 @@ function bodyText(seed: Seed, kind: SeedKind, access: Access, box: HTMLElement, 
     (links) => {
       if (signal.aborted) return;
       if (!links) rerender();
-      else box.textContent = links.text ?? '';
+      else box.replaceChildren(...textWithLinks(links.text ?? ''));
     },
     (error: unknown) => {
       if (!signal.aborted) showToast(errorText(error), true);
@@ -165,8 +168,8 @@ export function renderSeed(seed: Seed, body: HTMLElement, pageSignal: AbortSigna
     redraw();
     drawTitle();
     const links = cachedPlayLinks(seed.id);
-    if (!seed.exclusive) text.textContent = descriptionText(seed, kind);
-    else if (kind === 'text' && links) text.textContent = links.text ?? '';
+    if (!seed.exclusive) text.replaceChildren(...textWithLinks(descriptionText(seed, kind)));
+    else if (kind === 'text' && links) text.replaceChildren(...textWithLinks(links.text ?? ''));
   }));
   if (kind === 'text' || kind === 'image') {
     const watched = kind === 'text' ? text : host ?? text;

@@ -11,7 +11,7 @@ import { showToast } from '../../ui/toast';
 import type { WalletView } from './view';
 
 function walletChoice(view: WalletView, wallets: readonly WalletNote[]): HTMLSelectElement {
-  const choice = el('select.wallet-choice',
+  const choice = el('select.wallet-choice', { 'aria-label': 'Wallet' },
     wallets.map((note) => el('option', { value: note.id }, `${note.name || 'Wallet'}  (${shortId(note.id)})`)));
   choice.value = view.selected;
   choice.addEventListener('change', () => view.select(choice.value));

@@ -39,7 +39,7 @@ function setup() {
     current = route;
     shown.push({ route, restore });
   }, () => current);
-  history.onpop = () => nav.onPop();
+  history.onpop = () => nav.onPop(history.entries[history.index]);
   const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
   return { history, nav, shown, settle, current: () => current };
 }
@@ -125,7 +125,7 @@ describe('Navigator', () => {
     expect(current()).toEqual(HOME_ROUTE);
   });
 
-  it('treats a forward traversal as a back step', async () => {
+  it('goes forward to the routes gone back from, by the window or goForward, until a new route is shown', async () => {
     const { history, nav, settle, current } = setup();
     nav.navigate(seed(1));
     nav.navigate(seed(2));
@@ -134,7 +134,21 @@ describe('Navigator', () => {
     expect(current()).toEqual(seed(1));
     history.go(1);
     await settle();
+    expect([current(), nav.historyDepth]).toEqual([seed(2), 2]);
+    nav.goBack();
+    await settle();
+    nav.goBack();
+    await settle();
     expect(current()).toEqual(HOME_ROUTE);
-    expect(nav.historyDepth).toBe(0);
+    nav.goForward();
+    await settle();
+    expect([current(), nav.historyDepth]).toEqual([seed(1), 1]);
+    nav.goBack();
+    await settle();
+    expect(current()).toEqual(HOME_ROUTE);
+    nav.navigate(seed(3));
+    nav.goForward();
+    await settle();
+    expect([current(), nav.backStack]).toEqual([seed(3), [HOME_ROUTE]]);
   });
 });

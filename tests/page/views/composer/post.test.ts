@@ -4,6 +4,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PickedFile } from '../../../../page/native/files';
 import { showRoute } from '../../../../page/shell/navigation';
+import { uploadToShow } from '../../../../page/shell/upload-indicator';
 import { playerCount } from '../../../../page/ui/players';
 import '../../../../page/views/composer/index';
 import { deferred, inShellAsAnn, type FakeShell } from './fake-shell';
@@ -83,8 +84,11 @@ describe('the composer', () => {
     showRoute({ name: 'wallet' });
     shell.progress(shell.called('upload_seed')[0]!, { sent: 5120, total: 10240 });
     await nextFrame();
+    // From elsewhere the chrome shows it and leads back to the composer; on the composer it does not.
+    expect(uploadToShow()).toMatchObject({ text: expect.stringMatching(/^Posting 50%( · about \d+ s left)?$/), route: { name: 'post' } });
     showRoute({ name: 'post' });
-    expect(centre().querySelector('.progress-text')?.textContent).toBe('Uploading 5.0 KB of 10.0 KB');
+    expect(uploadToShow()).toBeNull();
+    expect(centre().querySelector('.progress-text')?.textContent).toMatch(/^Uploading 5\.0 KB of 10\.0 KB · 50%( · [\d.]+ [KM]?B\/s · about \d+ s left)?$/);
     expect(button('Cancel upload').closest<HTMLElement>('.upload')!.hidden).toBe(false);
     expect(button('Post').disabled).toBe(true);
     showRoute({ name: 'wallet' });
@@ -107,7 +111,7 @@ describe('the composer', () => {
     button('Post').click();
     await vi.waitFor(() => expect(shell.called('upload_seed')).toHaveLength(1));
     await nextFrame();
-    expect(progress()).toBe('Uploading 0 B of 10.0 KB');
+    expect(progress()).toBe('Uploading 0 B of 10.0 KB · 0%');
     answer.resolve({ status: 201, body: seedBody() });
     await vi.waitFor(() => expect(centre().querySelector('.posted-head')?.textContent).toBe('Posted!'));
 
