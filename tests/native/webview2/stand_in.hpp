@@ -102,6 +102,16 @@ struct Deferral : RefusingDeferral {
     }
 };
 
+// A new deferral for event arguments that keep it (and a typed pointer to it) to look at later.
+inline HRESULT give_deferral(Deferral*& typed, Com<ICoreWebView2Deferral>& held, ICoreWebView2Deferral** out) {
+    auto [object, com] = make<Deferral>();
+    typed = object;
+    held = com;
+    *out = com.get();
+    com->AddRef();
+    return S_OK;
+}
+
 struct RequestArgs : RefusingWebResourceRequestedEventArgs {
     using Interface = ICoreWebView2WebResourceRequestedEventArgs;
     Com<ICoreWebView2WebResourceRequest> request;
@@ -117,14 +127,7 @@ struct RequestArgs : RefusingWebResourceRequestedEventArgs {
         response = Com<ICoreWebView2WebResourceResponse>::share(value);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
-        auto [object, com] = make<Deferral>();
-        deferral = object;
-        held_deferral = com;
-        *out = com.get();
-        com->AddRef();
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return give_deferral(deferral, held_deferral, out); }
     Response* answer() const { return static_cast<Response*>(response.get()); }
 };
 
@@ -172,14 +175,7 @@ struct DialogArgs : RefusingScriptDialogOpeningEventArgs {
         accepted = true;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
-        auto [object, com] = make<Deferral>();
-        deferral = object;
-        held_deferral = com;
-        *out = com.get();
-        com->AddRef();
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return give_deferral(deferral, held_deferral, out); }
 };
 
 // The web view: records filters, scripts and DevTools calls, and keeps the handlers it is given.
