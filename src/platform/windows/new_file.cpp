@@ -8,14 +8,18 @@
 #include <string>
 #include <utility>
 
+#include "platform/windows/wide.hpp"
+
 namespace qav::platform {
 namespace {
 
 constexpr int create_attempts = 100;
 constexpr int replace_attempts = 10;
 constexpr DWORD replace_pause_ms = 20;
-// Room for ".{16 hex}.part" within the 255 UTF-16 units a name may have.
+// Room for ".{16 hex}.part" within the 255 UTF-16 units a name may have on NTFS, and within the 255
+// bytes of UTF-8 a name may have on a share served from a POSIX file system (or under Wine).
 constexpr std::size_t max_stem_units = 200;
+constexpr std::size_t max_stem_bytes = 200;
 
 OsError last_error() { return os_error(static_cast<int>(::GetLastError())); }
 
@@ -30,11 +34,13 @@ std::wstring random_hex() {
 // halves of a surrogate pair.
 std::wstring stem_of(const std::filesystem::path& target) {
     std::wstring stem = target.filename().stem().native();
-    if (stem.size() > max_stem_units) {
-        std::size_t cut = max_stem_units;
-        if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;
-        stem.resize(cut);
-    }
+    auto drop_last = [&stem] {
+        bool pair = stem.size() >= 2 && stem.back() >= 0xDC00 && stem.back() <= 0xDFFF &&
+                    stem[stem.size() - 2] >= 0xD800 && stem[stem.size() - 2] <= 0xDBFF;
+        stem.resize(stem.size() - (pair ? 2 : 1));
+    };
+    while (stem.size() > max_stem_units) drop_last();
+    while (narrow_lossy(stem).size() > max_stem_bytes) drop_last();
     return stem;
 }
 

@@ -29,6 +29,11 @@ DWORD frame_style(const WindowConfig& config) {
     return style;
 }
 
+POINT min_track_size(const WindowConfig& config, UINT dpi) {
+    SIZE least = outer_size(config.min_width, config.min_height, dpi, frame_style(config), 0);
+    return {least.cx, least.cy};
+}
+
 std::expected<std::unique_ptr<Frame>, std::string> Frame::create(const WindowConfig& config, Events events) {
     static ATOM atom = [] {
         WNDCLASSEXW wc{};
@@ -74,8 +79,7 @@ void Frame::show() {
 }
 
 void Frame::limit(MINMAXINFO& info) const {
-    SIZE least = outer_size(config_.min_width, config_.min_height, ::GetDpiForWindow(hwnd_), frame_style(config_), 0);
-    info.ptMinTrackSize = {least.cx, least.cy};
+    info.ptMinTrackSize = min_track_size(config_, ::GetDpiForWindow(hwnd_));
 }
 
 void Frame::set_icons() {
@@ -84,7 +88,10 @@ void Frame::set_icons() {
     for (auto [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
         int side = ::GetSystemMetricsForDpi(metric, dpi);
         auto icon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON, side, side, 0));
-        if (icon) ::SendMessageW(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+        if (icon == nullptr) continue;
+        // Loaded at this DPI's size, so not shared: the icon it replaces (after a DPI change) is ours to free.
+        auto replaced = reinterpret_cast<HICON>(::SendMessageW(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
+        if (replaced) ::DestroyIcon(replaced);
     }
 }
 
@@ -113,6 +120,10 @@ LRESULT Frame::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (events_.resized) events_.resized(client);
         return 0;
     }
+    case WM_MOVE:
+        // The web view places its pop-ups (a <select>'s list, the input method's window) by it.
+        if (events_.moved) events_.moved();
+        return 0;
     case WM_SETFOCUS:
         if (events_.focused) events_.focused();
         return 0;

@@ -17,12 +17,15 @@ namespace qav::shell::webview2 {
 // The outer size of a window whose inner size is width × height logical pixels at `dpi`.
 SIZE outer_size(int width, int height, UINT dpi, DWORD style, DWORD ex_style);
 DWORD frame_style(const WindowConfig& config);
+// What WM_GETMINMAXINFO answers: the outer size that keeps the minimum inner size at `dpi`.
+POINT min_track_size(const WindowConfig& config, UINT dpi);
 
 class Frame {
 public:
     struct Events {
         std::function<void(RECT client)> resized;
         std::function<void()> focused;
+        std::function<void()> moved;
     };
 
     static std::expected<std::unique_ptr<Frame>, std::string> create(const WindowConfig& config, Events events);

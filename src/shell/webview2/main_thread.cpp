@@ -65,14 +65,21 @@ void attach_main_thread(HWND window) {
     if (waiting) ::PostMessageW(window, posted_work_message, 0, 0);
 }
 
+// One item at a time, with a wake posted first while more wait: an item that opens a modal dialog
+// runs its own message loop, in which the rest of the queue keeps going in order.
 void run_posted_work() {
     Queue& q = queue();
-    std::deque<Work> batch;
+    Work work;
+    HWND wake = nullptr;
     {
         std::lock_guard lock(q.mutex);
-        batch.swap(q.work);
+        if (q.work.empty()) return;
+        work = std::move(q.work.front());
+        q.work.pop_front();
+        if (!q.work.empty()) wake = q.window;
     }
-    for (Work& work : batch) work();
+    if (wake) ::PostMessageW(wake, posted_work_message, 0, 0);
+    work();
 }
 
 }  // namespace qav::shell::webview2

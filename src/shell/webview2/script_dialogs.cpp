@@ -1,6 +1,7 @@
 #include "shell/webview2/script_dialogs.hpp"
 
 #include "platform/windows/wide.hpp"
+#include "shell/webview2/main_thread.hpp"
 
 namespace qav::shell::webview2 {
 
@@ -13,16 +14,23 @@ HRESULT answer_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args, co
     args->get_Message(message.put());
     std::string text = platform::narrow_lossy(message.view());
     auto held = Com<ICoreWebView2ScriptDialogOpeningEventArgs>::share(args);
-    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT) {
-        dialogs->message("QAV", std::move(text), [deferral](bool) { deferral->Complete(); });
-    } else if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM) {
-        dialogs->ask("QAV", std::move(text), [held, deferral](bool ok) {
-            if (ok) held->Accept();
+    // Shown after the handler has returned: a message box runs a message loop of its own, and the web
+    // view does not take being called from one inside its own event handler.
+    post_to_main([kind, text = std::move(text), held, deferral, dialogs]() mutable {
+        if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT) {
+            dialogs->message("QAV", std::move(text), [deferral](bool) { deferral->Complete(); });
+        } else if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM) {
+            dialogs->ask("QAV", std::move(text), [held, deferral](bool ok) {
+                if (ok) held->Accept();
+                deferral->Complete();
+            });
+        } else {
+            // The page sets no leave-page handler and asks nothing through prompt(): a leave-page
+            // question lets the page go, and prompt() gives null.
+            if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) held->Accept();
             deferral->Complete();
-        });
-    } else {
-        deferral->Complete();
-    }
+        }
+    });
     return S_OK;
 }
 

@@ -84,6 +84,7 @@ public:
     }
 
 private:
+    std::expected<void, std::string> start();
     std::expected<Com<ICoreWebView2Environment>, std::string> make_environment(const std::filesystem::path& runtime);
     std::expected<void, std::string> make_view(ICoreWebView2Environment* environment);
     HRESULT configure(ICoreWebView2Environment* environment);
@@ -94,6 +95,7 @@ private:
     Com<ICoreWebView2> view_;
     std::shared_ptr<ChannelSink> channels_;
     std::shared_ptr<DialogService> dialogs_;
+    bool runtime_missing_ = false;  // already told to the user
 };
 
 std::expected<Com<ICoreWebView2Environment>, std::string> WebView2Window::make_environment(
@@ -165,11 +167,16 @@ HRESULT WebView2Window::configure(ICoreWebView2Environment* environment) {
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_AreDefaultScriptDialogsEnabled(FALSE);
         settings->put_IsZoomControlEnabled(FALSE);
+        // No reload (F5, Ctrl+R), print or find of the browser's own: the page is the application.
+        if (auto three = settings.as<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
+            three->put_AreBrowserAcceleratorKeysEnabled(setup_.automation);
         if (auto six = settings.as<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) six->put_IsSwipeNavigationEnabled(FALSE);
     }
     AppOrigin app{setup_.app_scheme, setup_.app_host};
     for (const std::string& source : setup_.init_scripts)
-        view_->AddScriptToExecuteOnDocumentCreated(top_frame_script(source, app).c_str(), nullptr);
+        if (HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(top_frame_script(source, app).c_str(), nullptr);
+            FAILED(added))
+            return added;
     auto handler = std::make_shared<const SchemeHandler>(
         SchemeSetup{setup_.app_scheme, setup_.app_host, setup_.ipc_scheme, setup_.ipc_host, setup_.assets,
                     setup_.dispatch, setup_.window.label},
@@ -180,13 +187,14 @@ HRESULT WebView2Window::configure(ICoreWebView2Environment* environment) {
     return result;
 }
 
-std::expected<void, std::string> WebView2Window::create() {
+std::expected<void, std::string> WebView2Window::start() {
     // WebView2 and the common item dialogs need a single-threaded apartment on the window's thread.
     if (HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(result))
         return std::unexpected(describe("COM could not be set up", result));
     dialogs_ = setup_.dialogs ? setup_.dialogs : windows::make_dialog_service(nullptr);
     auto runtime = find_runtime();
     if (!runtime) {
+        runtime_missing_ = true;
         tell_runtime_missing(*dialogs_);
         return std::unexpected(runtime.error());
     }
@@ -195,6 +203,9 @@ std::expected<void, std::string> WebView2Window::create() {
                                                },
                                                .focused = [this] {
                                                    if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+                                               },
+                                               .moved = [this] {
+                                                   if (controller_) controller_->NotifyParentWindowPositionChanged();
                                                }});
     if (!frame) return std::unexpected(frame.error());
     frame_ = std::move(*frame);
@@ -206,6 +217,17 @@ std::expected<void, std::string> WebView2Window::create() {
     frame_->show();
     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};
+}
+
+// A GUI program's standard error reaches nobody: what stopped the window is also shown.
+std::expected<void, std::string> WebView2Window::create() {
+    auto started = start();
+    if (!started && dialogs_ && !runtime_missing_) {
+        bool closed = false;
+        dialogs_->message("QAV", "QAV could not open its window: " + started.error() + ".", [&closed](bool) { closed = true; });
+        pump_until(closed);
+    }
+    return started;
 }
 
 }  // namespace

@@ -11,17 +11,22 @@ using shell::webview2::outer_size;
 int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
 
 TEST(Frame, MinimumSizeKeepsTheInnerSizeInLogicalPixelsAtEveryDpi) {
-    const DWORD style = shell::webview2::frame_style(shell::WindowConfig{});
-    for (UINT dpi : {96u, 144u}) {
-        SCOPED_TRACE(dpi);
-        SIZE least = outer_size(360, 560, dpi, style, 0);
-        SIZE frame = outer_size(0, 0, dpi, style, 0);  // borders and title bar alone
-        EXPECT_EQ(least.cx - frame.cx, scaled(360, dpi));
-        EXPECT_EQ(least.cy - frame.cy, scaled(560, dpi));
+    const shell::WindowConfig config{};  // 360 × 560 at the least
+    const DWORD style = shell::webview2::frame_style(config);
+    struct Case {
+        UINT dpi;
+        int inner_width, inner_height;
+    };
+    for (const Case& c : {Case{96, 360, 560}, Case{144, 540, 840}}) {
+        SCOPED_TRACE(c.dpi);
+        POINT least = shell::webview2::min_track_size(config, c.dpi);
+        SIZE frame = outer_size(0, 0, c.dpi, style, 0);  // borders and title bar alone, at that DPI
+        EXPECT_EQ(least.x - frame.cx, c.inner_width);
+        EXPECT_EQ(least.y - frame.cy, c.inner_height);
         EXPECT_GT(frame.cy, 0);  // the title bar counts on top of the inner size
     }
-    EXPECT_EQ(outer_size(360, 560, 144, style, 0).cx - outer_size(0, 0, 144, style, 0).cx, 540);
-    EXPECT_EQ(outer_size(360, 560, 144, style, 0).cy - outer_size(0, 0, 144, style, 0).cy, 840);
+    // The frame itself grows with the DPI too.
+    EXPECT_GT(outer_size(0, 0, 144, style, 0).cy, outer_size(0, 0, 96, style, 0).cy);
 }
 
 TEST(Frame, OpensWithTheConfiguredInnerSizeAndAnswersTheMinimumSizeQuestion) {
@@ -40,9 +45,9 @@ TEST(Frame, OpensWithTheConfiguredInnerSizeAndAnswersTheMinimumSizeQuestion) {
 
     MINMAXINFO info{};
     ::SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    SIZE least = outer_size(360, 560, dpi, shell::webview2::frame_style(config), 0);
-    EXPECT_EQ(info.ptMinTrackSize.x, least.cx);
-    EXPECT_EQ(info.ptMinTrackSize.y, least.cy);
+    POINT least = shell::webview2::min_track_size(config, dpi);
+    EXPECT_EQ(info.ptMinTrackSize.x, least.x);
+    EXPECT_EQ(info.ptMinTrackSize.y, least.y);
     EXPECT_EQ(info.ptMaxTrackSize.x, 0);  // no maximum size of ours
 }
 

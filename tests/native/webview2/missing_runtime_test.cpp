@@ -1,8 +1,8 @@
 // qav-test.exe where no WebView2 runtime is installed (as under Wine): the user is told, then the
 // process ends with the shell's description and a failure status.
-#include <gtest/gtest.h>
+#include "shell/webview2/evergreen.hpp"
 
-#include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,12 +27,7 @@ std::string read(const std::filesystem::path& path) {
 }
 
 TEST(MissingRuntime, TheUserIsToldWhereToGetItAndTheProcessFails) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-                        0, KEY_READ | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
-        ::RegCloseKey(key);
-        GTEST_SKIP() << "a WebView2 runtime is installed";
-    }
+    if (shell::webview2::find_runtime()) GTEST_SKIP() << "a WebView2 runtime is installed";
     auto program = beside_this_program(L"qav-test.exe");
     ASSERT_TRUE(std::filesystem::exists(program)) << program.string();
     wchar_t temp[MAX_PATH];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/webview2/script_dialogs.hpp"
+#include "webview2/main_thread_window.hpp"
 #include "webview2/stand_in.hpp"
 
 namespace qav::webview2_test {
@@ -99,18 +100,23 @@ TEST(ScriptDialogs, AlertAndConfirmGoToTheShellsDialogs) {
         {COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, true, "ask QAV: Saved \xe2\x9c\x93", true},
         {COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, false, "ask QAV: Saved \xe2\x9c\x93", false},
         {COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT, true, nullptr, false},
-        {COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, true, nullptr, false},
+        {COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, true, nullptr, true},  // the page may go
     };
+    attach_message_window();
     for (const Case& c : cases) {
         auto dialogs = std::make_shared<AnsweringDialogs>(c.ok);
         auto [view, held] = make<WebView>();
         ASSERT_EQ(shell::webview2::attach_script_dialogs(view, dialogs), S_OK);
         auto [args, held_args] = make<DialogArgs>(c.kind, L"Saved \u2713");
         EXPECT_EQ(view->on_dialog->Invoke(view, args), S_OK);
+        // Nothing is shown from inside the web view's handler: a message box would run its loop there.
+        EXPECT_TRUE(dialogs->shown.empty());
+        ASSERT_NE(args->deferral, nullptr);
+        EXPECT_EQ(args->deferral->completed, 0);
+        ASSERT_TRUE(pump_until([&] { return args->deferral->completed > 0; }));
         if (c.shown) EXPECT_EQ(dialogs->shown, std::vector<std::string>{c.shown});
         else EXPECT_TRUE(dialogs->shown.empty());
         EXPECT_EQ(args->accepted, c.accepted);
-        ASSERT_NE(args->deferral, nullptr);
         EXPECT_EQ(args->deferral->completed, 1);
     }
 }
