@@ -187,7 +187,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     await app!.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Post ${count} video${count === 1 ? '' : 's'}' && !b.disabled)`, 'the batch ready');
     await app!.click(await app!.findByXPath(`//button[normalize-space()='Post ${count} video${count === 1 ? '' : 's'}']`));
     await app!.waitFor("return document.querySelector('.batch-line')?.textContent.startsWith('Posting 1 of')", 'the first upload');
-    await app!.click(await app!.findByXPath(`//button[normalize-space()='${act}']`));
+    // The run's buttons are hidden until the page has drawn the run; a click on a hidden one goes nowhere.
+    await app!.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent === '${act}' && b.offsetParent !== null && !b.disabled)`, `${act} shown`);
+    await app!.click(await app!.findByXPath(`//button[normalize-space()='${act}' and not(@hidden)]`));
     const line = await app!.waitFor<string>("const t = document.querySelector('.batch-line')?.textContent; return t && !t.startsWith('Posting') && t", 'the run\'s end', 60_000);
     const statuses = await app!.execute<string[]>("return [...document.querySelectorAll('.batch-row .status')].map((s) => s.textContent)");
     return { line, statuses };
