@@ -4,18 +4,11 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/assets.hpp"
-#include "shell/bridge.hpp"
+#include "shell/scheme_setup.hpp"
 
 namespace qav::shell::gtk {
 
-struct SchemeSetup {
-    std::string app_scheme, app_host;
-    std::string ipc_scheme, ipc_host;
-    const AssetTable* assets;
-    std::function<void(BridgeCall, Responder)> dispatch;
-    std::string window_label;
-};
+using shell::SchemeSetup;
 
 // Registers the app protocol (the embedded page) and the bridge protocol (command calls) on the
 // context, both as secure schemes.

@@ -7,19 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/assets.hpp"
-#include "shell/bridge.hpp"
+#include "shell/scheme_setup.hpp"
 #include "shell/webview2/com.hpp"
 
 namespace qav::shell::webview2 {
 
-struct SchemeSetup {
-    std::string app_scheme, app_host;
-    std::string ipc_scheme, ipc_host;
-    const AssetTable* assets;
-    std::function<void(BridgeCall, Responder)> dispatch;
-    std::string window_label;
-};
+using shell::SchemeSetup;
 
 class SchemeHandler : public std::enable_shared_from_this<SchemeHandler> {
 public:
