@@ -60,7 +60,7 @@ describe.skipIf(!existsSync(CHROMIUM) && !process.env.QAV_TESTS_REQUIRE_ALL)('pa
     await page.evaluate(() => window.helpers.showToast('second', true));
     const toast = page.locator('#toast');
     expect(await toast.textContent()).toBe('second');
-    expect(await toast.evaluate((e) => getComputedStyle(e).backgroundColor)).toBe('rgb(244, 33, 46)');
+    expect(await toast.evaluate((e) => getComputedStyle(e).backgroundColor)).toBe('rgb(200, 16, 28)');
     await page.clock.runFor(4900);
     expect(await toast.evaluate((e) => e.classList.contains('show'))).toBe(true);
     await page.clock.runFor(200);
