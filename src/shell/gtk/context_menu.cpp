@@ -1,47 +1,38 @@
 #include "shell/gtk/context_menu.hpp"
 
+#include <vector>
+
+#include "shell/menu_trim.hpp"
+
 namespace qav::shell::gtk {
 namespace {
 
-bool kept(WebKitContextMenuItem* item, bool keep_inspector) {
+MenuEntry entry_of(WebKitContextMenuItem* item, bool keep_inspector) {
+    if (webkit_context_menu_item_is_separator(item)) return MenuEntry::separator;
     switch (webkit_context_menu_item_get_stock_action(item)) {
     case WEBKIT_CONTEXT_MENU_ACTION_CUT:
     case WEBKIT_CONTEXT_MENU_ACTION_COPY:
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
     case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
-        return true;
+        return MenuEntry::kept;
     case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-        return keep_inspector;
+        return keep_inspector ? MenuEntry::kept : MenuEntry::dropped;
     default:
-        return false;
+        return MenuEntry::dropped;
     }
 }
 
 }  // namespace
 
 bool trim_context_menu(WebKitContextMenu* menu, bool keep_inspector) {
-    // Walks a copy of the list: removing an item changes the menu's own.
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-    bool separator_allowed = false;
-    WebKitContextMenuItem* pending_separator = nullptr;
-    for (GList* it = items; it; it = it->next) {
-        auto* item = WEBKIT_CONTEXT_MENU_ITEM(it->data);
-        if (webkit_context_menu_item_is_separator(item)) {
-            // One separator between kept items at most, and none at the ends.
-            if (!separator_allowed || pending_separator) webkit_context_menu_remove(menu, item);
-            else pending_separator = item;
-            continue;
-        }
-        if (!kept(item, keep_inspector)) {
-            webkit_context_menu_remove(menu, item);
-            continue;
-        }
-        separator_allowed = true;
-        pending_separator = nullptr;
+    std::vector<WebKitContextMenuItem*> items;
+    std::vector<MenuEntry> entries;
+    for (GList* it = webkit_context_menu_get_items(menu); it; it = it->next) {
+        items.push_back(WEBKIT_CONTEXT_MENU_ITEM(it->data));
+        entries.push_back(entry_of(items.back(), keep_inspector));
     }
-    if (pending_separator) webkit_context_menu_remove(menu, pending_separator);
-    g_list_free(items);
+    for (std::size_t i : entries_to_remove(entries)) webkit_context_menu_remove(menu, items[i]);
     return webkit_context_menu_get_n_items(menu) == 0;
 }
 

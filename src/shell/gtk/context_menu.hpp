@@ -1,6 +1,5 @@
 #pragma once
-// The web view's own right-click menu, cut down to what fits an application: Back, Forward, Stop,
-// Reload and the like act on the app as if it were a web page, so only editing and copying stay.
+// The web view's right-click menu on GTK, cut down by the shared rule (shell/menu_trim.hpp).
 #include <webkit2/webkit2.h>
 
 namespace qav::shell::gtk {

@@ -10,6 +10,7 @@
 #include "platform/os_error.hpp"
 #include "platform/windows/wide.hpp"
 #include "shell/webview2/channel_sink.hpp"
+#include "shell/webview2/context_menu.hpp"
 #include "shell/webview2/evaluate.hpp"
 #include "shell/webview2/evergreen.hpp"
 #include "shell/webview2/frame.hpp"
@@ -163,7 +164,6 @@ HRESULT WebView2Window::configure(ICoreWebView2Environment* environment) {
     view_->get_Settings(settings.put());
     if (settings) {
         settings->put_AreDevToolsEnabled(setup_.automation);
-        settings->put_AreDefaultContextMenusEnabled(setup_.automation);
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_AreDefaultScriptDialogsEnabled(FALSE);
         settings->put_IsZoomControlEnabled(FALSE);
@@ -184,6 +184,7 @@ HRESULT WebView2Window::configure(ICoreWebView2Environment* environment) {
     HRESULT result = attach_schemes(view_.get(), handler);
     if (SUCCEEDED(result)) result = attach_policy(view_.get(), app);
     if (SUCCEEDED(result)) result = attach_script_dialogs(view_.get(), dialogs_);
+    if (SUCCEEDED(result)) result = attach_context_menu(view_.get(), settings.get(), setup_.automation);
     return result;
 }
 

@@ -159,4 +159,41 @@ struct RefusingScriptDialogOpeningEventArgs : qav::shell::webview2::Unknown<ICor
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral **) override { return E_NOTIMPL; }
 };
 
+// ICoreWebView2ContextMenuItem: every method E_NOTIMPL.
+struct RefusingContextMenuItem : qav::shell::webview2::Unknown<ICoreWebView2ContextMenuItem, IID_ICoreWebView2ContextMenuItem> {
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Label(LPWSTR *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CommandId(INT32 *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Icon(IStream **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_IsEnabled(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_IsChecked(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsChecked(BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Children(ICoreWebView2ContextMenuItemCollection **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_CustomItemSelected(ICoreWebView2CustomItemSelectedEventHandler *, EventRegistrationToken *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_CustomItemSelected(EventRegistrationToken) override { return E_NOTIMPL; }
+};
+
+// ICoreWebView2ContextMenuItemCollection: every method E_NOTIMPL.
+struct RefusingContextMenuItemCollection : qav::shell::webview2::Unknown<ICoreWebView2ContextMenuItemCollection, IID_ICoreWebView2ContextMenuItemCollection> {
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32 *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32, ICoreWebView2ContextMenuItem **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32, ICoreWebView2ContextMenuItem *) override { return E_NOTIMPL; }
+};
+
+// ICoreWebView2ContextMenuRequestedEventArgs: every method E_NOTIMPL.
+struct RefusingContextMenuRequestedEventArgs : qav::shell::webview2::Unknown<ICoreWebView2ContextMenuRequestedEventArgs, IID_ICoreWebView2ContextMenuRequestedEventArgs> {
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Location(POINT *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32 *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral **) override { return E_NOTIMPL; }
+};
+
 }  // namespace qav::webview2_test
