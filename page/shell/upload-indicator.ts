@@ -35,7 +35,11 @@ export function installUploadIndicator(parent: HTMLElement = document.body): () 
   let target: Route | null = null;
   const button = el('button.upload-indicator', {
     type: 'button', hidden: true, 'aria-live': 'polite',
-    onclick: () => target && navigate(target),
+    onclick: () => {
+      if (target) navigate(target);
+      // Gone at once from the view it led to, not at the next check.
+      draw();
+    },
   });
   parent.appendChild(button);
   const draw = () => {

@@ -1,27 +1,21 @@
 // Accessibility of the main views in Chromium against the demo node, checked with axe-core: no
 // serious or critical violation on any of them.
-import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { AXE_PATH, AXE_TAGS, seriousOnes, type Violation } from './axe';
 import { routeShown } from './browser';
 import { useScenario } from './scenario';
 import { DEMO_PASSWORD } from './testnode';
 
 const scenario = useScenario({ demo: true, noScanner: true });
-const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-
-interface Violation { id: string; impact: string; help: string; nodes: { target: string[] }[] }
-
 /** The serious and critical violations on the page as it is, one line each. */
 async function violations(page: Page): Promise<string[]> {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
-  const found = await page.evaluate(async () => {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE_PATH });
+  const found = await page.evaluate(async (tags) => {
     const axe = (window as unknown as { axe: { run(context: unknown, options: unknown): Promise<{ violations: Violation[] }> } }).axe;
-    return (await axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] } })).violations;
-  });
-  return found
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+    return (await axe.run(document, { runOnly: { type: 'tag', values: tags } })).violations;
+  }, AXE_TAGS);
+  return seriousOnes(found);
 }
 
 async function show(page: Page, nav: string, route: string) {

@@ -2,22 +2,22 @@
 // and then a photo picked through its (scripted) file dialog, whose page-made thumbnail reaches the
 // test node; a post the node first refuses with 503 goes out on the next try. A batch of videos in
 // a simulated OneDrive fetches the online-only one just before posting it and goes on past the one
-// the cloud can't fetch. With the node holding uploads back, an upload is cancelled part way (the
-// node keeps nothing), one goes on while the user is elsewhere and is shown again on return, and a
-// batch is stopped after the video under way, then cancelled at once. Videos are judged before they
-// go out, and an exclusive one gets its teaser.
-import type { ChildProcess } from 'node:child_process';
-import { appendFileSync, copyFileSync, createWriteStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+// the cloud can't fetch, and its page passes axe's check. With the node holding uploads back, an
+// upload is cancelled part way (the node keeps nothing), one goes on while the user is elsewhere
+// (the chrome's indicator shows it and leads back to it) and is shown again on return, and a batch
+// is stopped after the video under way, then cancelled at once. Videos are judged before they go
+// out, and an exclusive one gets its teaser.
+import { appendFileSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DRIVER, startAppDriver, type AppDriver } from './app-driver';
 import { logInToApp } from './app-login';
+import { appViolations } from './axe';
 import { APP_TEST_BUILD, ARTIFACTS, ROOT } from './paths';
-import { startProcess, stopProcess } from './processes';
 import { startTestNode, type TestNode } from './testnode';
-import { Session, freePort, waitForDriver } from './webdriver';
+import type { Session } from './webdriver';
 
-const DRIVER = '/usr/bin/WebKitWebDriver';
 const ready = existsSync(APP_TEST_BUILD) && existsSync(DRIVER) && Boolean(process.env.DISPLAY);
 // A 2x2 PNG, enough for the page to decode, draw and encode as the thumbnail.
 const MiB = 1024 * 1024;
@@ -26,10 +26,9 @@ const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR
 
 describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in the real application', { timeout: 180_000 }, () => {
   let node: TestNode;
-  let driver: ChildProcess | undefined;
+  let driver: AppDriver | undefined;
   let app: Session | undefined;
   let files = '';
-  let base = '';
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
@@ -46,19 +45,12 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     writeFileSync(join(files, 'harbour.png'), Buffer.concat([PNG, Buffer.alloc(24 * MiB)]));
     mkdirSync(join(files, 'local'));
     node = await startTestNode({ testHooks: true });
-    const port = await freePort();
-    driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
-      { env: { ...process.env, QAV_TEST_DIALOG_ANSWERS: join(files, 'answers'), QAV_TEST_CLOUD: join(files, 'cloud') } });
-    const log = createWriteStream(`${ARTIFACTS}/app-composer.log`);
-    driver.stdout?.pipe(log);
-    driver.stderr?.pipe(log);
-    base = `http://127.0.0.1:${port}`;
-    await waitForDriver(base, () => driver?.exitCode === null);
+    driver = await startAppDriver('app-composer', { QAV_TEST_DIALOG_ANSWERS: join(files, 'answers'), QAV_TEST_CLOUD: join(files, 'cloud') });
   });
 
   afterAll(async () => {
     await app?.close().catch(() => {});
-    await stopProcess(driver);
+    await driver?.stop();
     await node?.stop();
     rmSync(files, { recursive: true, force: true });
   });
@@ -78,7 +70,7 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
   it('posts a text, then a photo whose thumbnail reaches the node', async () => {
     const user = 'composer_user';
     await node.register(user, 'composer password');
-    app = await Session.start(base, { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } });
+    app = await driver!.start();
     await logIn(app, user);
     await app.click(await app.find('.left-rail .postbtn'));
     const text = await app.waitFor<string>("return document.querySelector('.composer textarea') && 'shown'", 'the composer');
@@ -127,6 +119,9 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     expect(statuses[0]).toBe('Posted · View');
     expect(statuses[1]).toMatch(/^OneDrive \(or your cloud storage app\) couldn't download this file/);
     expect(statuses[2]).toBe('Posted · View');
+    // The page with its rows in all three states, and its run's outcome: nothing a screen reader or
+    // a low-vision user would stumble over.
+    expect(await appViolations(app!)).toEqual([]);
     // Their thumbnails were made in the page from the first frame: the test node makes none.
     const seeds = (await (await fetch(`${node.url}/users/composer_user/seeds`)).json()) as { items: { title: string; thumb?: string }[] };
     expect(seeds.items.filter((seed) => ['beach', 'lake'].includes(seed.title)).map((seed) => Boolean(seed.thumb))).toEqual([true, true]);
@@ -140,8 +135,8 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
     await app!.waitFor("return document.querySelector('.composer textarea') !== null", 'the composer');
   };
   // Bytes have gone out and the upload is not over: the progress line and its Cancel are shown.
-  const midUpload = () => app!.waitFor<boolean>(
-    "const box = document.querySelector('.composer .upload'); return !!box && !box.hidden && /^Uploading [1-9]/.test(box.querySelector('.progress-text').textContent)",
+  const midUpload = () => app!.waitFor<string>(
+    "const box = document.querySelector('.composer .upload'); const text = box?.querySelector('.progress-text').textContent; return !!box && !box.hidden && /^Uploading [1-9]/.test(text) && text",
     'bytes going out', 30_000);
   const attachHarbour = async () => {
     writeFileSync(join(files, 'answers'), `${join(files, 'harbour.png')}\n`);
@@ -167,13 +162,21 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the composer in t
   it('keeps an upload going when the user leaves, shows it again on return and tells its end elsewhere', async () => {
     // The photo is still attached after the cancel above.
     await app!.waitFor("return document.querySelector('.composer .attachment img')?.naturalWidth === 2", 'the photo still attached');
-    await node.hook('latency', { path: '/seeds/upload', ms: 8000 });
+    await node.hook('latency', { path: '/seeds/upload', ms: 12_000 });
     await app!.click(await app!.findByXPath("//button[contains(@class, 'post-button')]"));
     await midUpload();
     await goTo('explore');
     await app!.waitFor("return document.querySelector('.composer') === null", 'the composer left');
-    await openComposer();
-    await midUpload();
+    // Elsewhere, the chrome shows how far the upload is and leads back to it.
+    const indicator = await app!.waitFor<string>(
+      "const b = document.querySelector('.upload-indicator'); return b && !b.hidden && b.getClientRects().length > 0 && b.textContent",
+      'the upload indicator');
+    expect(indicator).toMatch(/^Posting \d+% · about \S.* left$/);
+    await app!.click(await app!.find('.upload-indicator'));
+    await app!.waitFor("return document.querySelector('.composer textarea') !== null", 'the composer again');
+    expect(await app!.execute<boolean>("return document.querySelector('.upload-indicator').hidden")).toBe(true);
+    const line = await midUpload();
+    expect(line).toMatch(/^Uploading \S+ \S*B of 24\.\d MB · \d+% · \S+ \S*B\/s · about \S.* left$/);
     expect(await app!.execute<boolean>("return !!document.evaluate(\"//button[normalize-space()='Cancel upload']\", document).iterateNext()")).toBe(true);
     expect(await app!.execute<boolean>("return document.querySelector('.post-button').disabled")).toBe(true);
     await goTo('home');

@@ -4,25 +4,22 @@
 // logged in" unticked, shows the login view again); its home feed and a seed page play the demo
 // node's video, and a seed's zip is saved through the save dialog (scripted by
 // QAV_TEST_DIALOG_ANSWERS) or cancelled.
-import type { ChildProcess } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { createWriteStream, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DRIVER, startAppDriver, type AppDriver } from './app-driver';
 import { APP_TEST_BUILD, ARTIFACTS } from './paths';
-import { startProcess, stopProcess } from './processes';
 import { startTestNode, type TestNode } from './testnode';
-import { Session, freePort, waitForDriver } from './webdriver';
+import type { Session } from './webdriver';
 
-const DRIVER = '/usr/bin/WebKitWebDriver';
 // Outside tests/e2e/run (which provides all of this) the test skips when something is missing.
 const ready = existsSync(APP_TEST_BUILD) && existsSync(DRIVER) && Boolean(process.env.DISPLAY);
 
 describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real application', { timeout: 120_000 }, () => {
   let node: TestNode;
-  let driver: ChildProcess | undefined;
-  let base = '';
+  let driver: AppDriver | undefined;
   const sessions = new Set<Session>();
   // Where the application's save dialogs answer from, and where they save.
   const downloads = mkdtempSync(join(tmpdir(), 'qav-e2e-downloads-'));
@@ -31,28 +28,19 @@ describe.skipIf(!ready && !process.env.QAV_TESTS_REQUIRE_ALL)('the real applicat
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     node = await startTestNode({ demo: true, testHooks: true });
-    const port = await freePort();
     writeFileSync(answers, '');
-    driver = startProcess(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
-      env: { ...process.env, QAV_TEST_DIALOG_ANSWERS: answers },
-    });
-    // The driver's output carries the application's console: kept for a failed run.
-    const log = createWriteStream(`${ARTIFACTS}/app-smoke.log`);
-    driver.stdout?.pipe(log);
-    driver.stderr?.pipe(log);
-    base = `http://127.0.0.1:${port}`;
-    await waitForDriver(base, () => driver?.exitCode === null);
+    driver = await startAppDriver('app-smoke', { QAV_TEST_DIALOG_ANSWERS: answers });
   });
 
   afterAll(async () => {
     for (const session of sessions) await session.close().catch(() => {});
-    await stopProcess(driver);
+    await driver?.stop();
     await node?.stop();
     rmSync(downloads, { recursive: true, force: true });
   });
 
   async function startApp(): Promise<Session> {
-    const session = await Session.start(base, { 'webkitgtk:browserOptions': { binary: APP_TEST_BUILD, args: [] } });
+    const session = await driver!.start();
     sessions.add(session);
     return session;
   }

@@ -31,6 +31,9 @@ export class BatchRow {
   constructor(file: PickedFile, verdict: VideoCheck) {
     this.file = file;
     this.title.value = batchTitle(file.name);
+    // The row's file name is what tells one row's box and title from the next.
+    this.include.setAttribute('aria-label', `Post ${file.name}`);
+    this.title.setAttribute('aria-label', `Title for ${file.name}`);
     this.element = el('div.batch-row', this.include,
       el('div.grow.stack', this.title, el('div.small.muted', file.name), this.progress, this.status));
     if (!verdict.ok) {

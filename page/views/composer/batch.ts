@@ -42,8 +42,8 @@ function nothingNewText(pickedSome: boolean, mode: 'folder' | 'files'): string {
 export function renderBatch(_route: unknown, screen: HTMLDivElement, signal: AbortSignal): () => void {
   const summary = el('div.small.muted.batch-summary');
   const list = el('div.batch-list');
-  const description = el('textarea', { maxLength: 5000, rows: 3, placeholder: 'Description for every video (optional)' });
-  const tags = el('input', { type: 'text', maxLength: 300, placeholder: 'Tags, comma-separated (optional)' });
+  const description = el('textarea', { maxLength: 5000, rows: 3, placeholder: 'Description for every video (optional)', 'aria-label': 'Description for every video' });
+  const tags = el('input', { type: 'text', maxLength: 300, placeholder: 'Tags, comma-separated (optional)', 'aria-label': 'Tags for every video' });
   const exclusive = el('input', { type: 'checkbox' });
   const radios = PREVIEW_LENGTHS.map((seconds) => el('input', { type: 'radio', name: 'batch-length', value: String(seconds), checked: seconds === 5 }));
   const lengths = el('div.preview-lengths', el('div.small', 'Preview length'), el('div.row', radios.map((radio) => el('label', radio, ` ${radio.value} s`))));

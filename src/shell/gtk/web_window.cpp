@@ -13,6 +13,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/fast_bytes.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/mouse_history.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/window.hpp"
 
@@ -148,6 +149,7 @@ std::expected<void, std::string> GtkWebWindow::create() {
     webkit_web_view_set_background_color(view_, &black);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
     gtk::install_context_menu(view_, setup_.automation);
+    gtk::install_mouse_history(view_);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), setup_.window.title.c_str());
