@@ -12,6 +12,9 @@ import { installShortcuts } from './shell/shortcuts';
 import { installUploadIndicator } from './shell/upload-indicator';
 import { restoreZoom } from './ui/zoom';
 import { installVerificationListeners } from './shell/verification';
+import { markStart } from './ui/start-marks';
+
+markStart('script');
 
 registerLazyRoutes(['ads', 'promote'], () => import('./views/ads'));
 registerLazyRoutes(['post', 'batch'], () => import('./views/composer'));
