@@ -1,12 +1,9 @@
 // The page script: registers the views, installs the window-wide handlers, makes the one NodeClient
-// and AppState, then starts the shell.
-import './views/ads';
-import './views/composer';
+// and AppState, then starts the shell. The first screen is the feed or the login: their views come
+// with the script, the others are loaded when their route is first shown.
 import './views/feed';
 import './views/login';
-import './views/profile';
-import './views/seed';
-import './views/wallet';
+import { registerLazyRoutes } from './shell/lazy-route';
 import { app } from './state/app';
 import { boot } from './shell/boot';
 import { installPopHandler } from './shell/navigation';
@@ -15,7 +12,15 @@ import { installShortcuts } from './shell/shortcuts';
 import { installUploadIndicator } from './shell/upload-indicator';
 import { restoreZoom } from './ui/zoom';
 import { installVerificationListeners } from './shell/verification';
+import { markStart } from './ui/start-marks';
 
+markStart('script');
+
+registerLazyRoutes(['ads', 'promote'], () => import('./views/ads'));
+registerLazyRoutes(['post', 'batch'], () => import('./views/composer'));
+registerLazyRoutes(['editprofile'], () => import('./views/profile'));
+registerLazyRoutes(['seed'], () => import('./views/seed'));
+registerLazyRoutes(['wallet'], () => import('./views/wallet'));
 installPopHandler();
 installShortcuts();
 restoreZoom();

@@ -5,6 +5,7 @@ import { mountShell } from './frame';
 import { showRoute } from './navigation';
 import { HOME_ROUTE, type Route } from './routes';
 import { renderSidePanel } from './side-panel';
+import { markStart } from '../ui/start-marks';
 
 export function openFirstRoute(route: Route): void {
   showRoute(route);
@@ -16,6 +17,7 @@ export async function boot(root: HTMLElement | null = document.getElementById('a
   if (!root) throw new Error('the page has no #app element');
   mountShell(root);
   const restored = await app().state.restore();
+  markStart('session');
   openFirstRoute(restored ? HOME_ROUTE : { name: 'login' });
   if (restored) void afterLogin();
 }

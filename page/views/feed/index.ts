@@ -16,6 +16,7 @@ import './side-panel';
 import { LOGIN_PROMPTS, loadSeeds } from './sources';
 import { feedFooter } from './texts';
 import { updateTrending } from './trending';
+import { markFirstCardsPainted, markStart } from '../../ui/start-marks';
 
 /** The node's seeds in the order the feed shows them, as cards' entries. */
 function arrange(route: FeedRoute, seeds: Seed[]) {
@@ -100,8 +101,11 @@ function renderFeed(route: FeedRoute, screen: HTMLDivElement, signal: AbortSigna
     loadSeeds(route, signal).then(
       (seeds) => {
         if (signal.aborted) return;
+        markStart('feed answer');
         if (route.src === 'foryou') updateTrending(uniqueSeeds(feedEntries(seeds).map((entry) => entry.seed)));
         show(arrange(route, seeds));
+        markStart('feed cards');
+        markFirstCardsPainted();
       },
       (error: unknown) => {
         if (!signal.aborted) failure(route, error, footer);
