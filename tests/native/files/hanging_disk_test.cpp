@@ -138,11 +138,12 @@ void expect_cancel_answers_at_once(Harness& h, std::future<shell::Reply>& transf
 }
 
 TEST(HangingDisk, AReadThatHangsHoldsUpOnlyItsUpload) {
+    // The servers outlive the harness, whose network loop closes the connections it keeps.
+    RawServer node({"HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}"});
+    MediaServer media;
     Latch latch;
     Harness h;
     OpenAtEnd open_at_end{latch};
-    RawServer node({"HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}"});
-    MediaServer media;
     h.platform->before_read = [&] { latch.pass(); };
     nlohmann::json args{{"uploadId", "u1"}, {"baseUrl", node.url()}, {"token", "t"},
                         {"fileId", h.pick(h.dir.sparse("clip.mp4", 8 << 20))}, {"text", nullptr},
@@ -165,10 +166,10 @@ TEST(HangingDisk, AWriteThatHangsHoldsUpOnlyItsDownload) {
     constexpr std::size_t size = 12 << 20;  // more than is written behind: the transfer pauses
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stage) + (c.cancel ? ", cancelled" : ", let go"));
+        MediaServer media;
         Latch latch;
         Harness h;
         OpenAtEnd open_at_end{latch};
-        MediaServer media;
         auto disk = std::make_shared<HangingDisk>(c.stage, latch);
         h.downloads->target = disk->maker();
         fs::path destination = h.dir.write("Downloads/clip.mp4", "the old clip");
