@@ -5,10 +5,19 @@
 
 namespace qav::files {
 
-BodyStream::BodyStream(const FormBody& form, platform::ReadFile& file, shell::CancelToken cancel, Progress progress)
-    : form_(form), file_(&file), cancel_(std::move(cancel)), progress_(std::move(progress)) {}
+BodyStream::BodyStream(const FormBody& form, std::shared_ptr<ReadAhead> file, shell::CancelToken cancel,
+                       Progress progress)
+    : form_(form), file_(std::move(file)), cancel_(std::move(cancel)), progress_(std::move(progress)) {}
 
 BodyStream::BodyStream(const FormBody& form, std::string_view text) : form_(form), text_(text) {}
+
+BodyStream::~BodyStream() {
+    if (file_) file_->stop();
+}
+
+void BodyStream::on_ready(std::function<void()> wake) {
+    if (file_) file_->on_ready(std::move(wake));
+}
 
 std::size_t BodyStream::copy(std::string_view from, std::span<std::uint8_t> into) {
     std::size_t n = std::min(from.size(), into.size());
@@ -40,11 +49,10 @@ std::expected<std::size_t, StreamError> BodyStream::fill_from_file(std::span<std
     // Never past the declared length: a file that grew since its size was taken must not put
     // more bytes on the wire than the Content-Length announced.
     std::uint64_t remaining = form_.data_length - data_sent_;
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({upload_chunk, remaining, into.size()}));
-    auto n = file_->read(into.first(want));
-    if (!n) return std::unexpected(StreamError{n.error().text()});
-    // A file that shrank would leave the node waiting for bytes that never come.
-    if (*n == 0) return std::unexpected(StreamError{"the file became shorter while it was being sent"});
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, into.size()));
+    auto n = file_->take(into.first(want));
+    if (!n) return std::unexpected(StreamError{n.error()});
+    if (*n == 0) return not_ready;
     data_sent_ += *n;
     progress_(data_sent_, form_.data_length);
     return *n;

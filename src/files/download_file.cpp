@@ -33,7 +33,7 @@ download_file(shell::Context& ctx, Downloads& downloads, DownloadFileRequest req
     if (!*chosen) co_return std::nullopt;
     if (cancel.cancelled()) co_return std::unexpected(std::string(download_cancelled));
 
-    DownloadJob job{std::move(request.url), **chosen, file_download_limits};
+    DownloadJob job{std::move(request.url), **chosen, file_download_limits, downloads.target};
     auto done = co_await download(ctx.runtime, std::move(job), std::move(request.progress), cancel);
     if (!done) co_return std::unexpected(done.error());
     co_return std::move(*chosen);

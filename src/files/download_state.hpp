@@ -3,6 +3,7 @@
 // system services that find the user's folders and show a saved file.
 #include <memory>
 
+#include "files/download_target.hpp"
 #include "platform/services.hpp"
 #include "shell/cancel_registry.hpp"
 
@@ -14,6 +15,7 @@ struct Downloads {
 
     shell::CancelRegistry running;  // by the page's downloadId
     std::shared_ptr<platform::Services> platform;
+    MakeDownloadTarget target = new_file_beside;  // where downloads write their bodies
 };
 
 }  // namespace qav::files

@@ -89,11 +89,12 @@ std::size_t DownloadTransfer::on_body(char* data, std::size_t size, std::size_t 
     std::size_t n = size * count;
     if (!is_success(transfer->status())) return transfer->take_error_body({data, n});
     if (!transfer->accepted_ && !transfer->accept_head()) return CURL_WRITEFUNC_ERROR;
-    auto written = transfer->sink_.write({reinterpret_cast<const std::uint8_t*>(data), n});
-    if (!written) {
-        transfer->failure_ = written.error();
+    auto queued = transfer->sink_.write({reinterpret_cast<const std::uint8_t*>(data), n});
+    if (!queued) {
+        transfer->failure_ = queued.error();
         return CURL_WRITEFUNC_ERROR;
     }
+    if (!*queued) return CURL_WRITEFUNC_PAUSE;  // offered again once the disk has caught up
     transfer->progress_.report(transfer->sink_.received(), transfer->total_);
     return n;
 }

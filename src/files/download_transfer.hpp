@@ -2,7 +2,8 @@
 // The HTTP side of a download: one plain GET (no headers of its own) on a libcurl easy handle,
 // configured for the network loop to perform. Its callbacks run on the network thread: at the end
 // of a success's head they check the declared length, then hand the body to the sink chunk by
-// chunk; of a failure's body they keep no more than error_body_limit bytes.
+// chunk (pausing while the sink's queue is full); of a failure's body they keep no more than
+// error_body_limit bytes.
 #include <curl/curl.h>
 
 #include <chrono>

@@ -26,7 +26,7 @@ struct Transfer {
 size_t on_read(char* buffer, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     auto n = transfer->request->body(std::span(reinterpret_cast<std::uint8_t*>(buffer), size * count));
-    if (n) return *n;
+    if (n) return *n == not_ready ? CURL_READFUNC_PAUSE : *n;
     transfer->stream_error = std::move(n.error());
     return CURL_READFUNC_ABORT;
 }
@@ -109,7 +109,9 @@ shell::Task<std::expected<HttpResponse, PostFailure>> http_post(shell::NetworkLo
     auto headers = header_list(request);
     char errors[CURL_ERROR_SIZE] = {};
     setup(easy.get(), request, transfer, headers.get(), errors);
+    if (request.on_ready) request.on_ready([&net, handle = easy.get()] { net.unpause(handle); });
     CURLcode code = co_await net.perform(easy.get(), cancel);
+    if (request.on_ready) request.on_ready(nullptr);  // before the handle goes
     if (transfer.stream_error) co_return std::unexpected(PostFailure{transfer.stream_error->text});
     auto cut = transfer.check.failure(easy.get(), code, errors);
     if (!transfer.check.head_ended()) co_return std::unexpected(PostFailure{*cut});

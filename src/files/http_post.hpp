@@ -1,6 +1,7 @@
 #pragma once
 // One streaming HTTP POST on the network loop: the body comes from a callback (run on the network
 // thread) with its exact length known beforehand, so it is sent with a Content-Length, never chunked.
+// A body not ready yet pauses the request until its wake.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -20,6 +21,9 @@ struct HttpPost {
     std::string bearer_token;           // sent as "Authorization: Bearer ..."; never logged
     std::uint64_t content_length = 0;
     std::function<std::expected<std::size_t, StreamError>(std::span<std::uint8_t>)> body;
+    // Called with a wake that resumes the request after body() gave not_ready, and with nullptr once
+    // the request has ended: no wake may come after that.
+    std::function<void(std::function<void()>)> on_ready;
 };
 
 struct HttpResponse {

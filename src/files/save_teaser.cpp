@@ -27,7 +27,8 @@ shell::Task<std::expected<std::filesystem::path, std::string>> save_teaser(shell
     auto folder = co_await runtime.blocking([&] { return teaser_folder(*downloads.platform); });
     if (!folder) co_return std::unexpected(folder.error());
     std::filesystem::path destination = *folder / platform::text_path(teaser_file_name(request.file_name, request.path));
-    DownloadJob job{teaser_url(request.base_url, request.path), destination, teaser_download_limits};
+    DownloadJob job{teaser_url(request.base_url, request.path), destination, teaser_download_limits,
+                    downloads.target};
     auto done = co_await download(runtime, std::move(job));
     if (!done) co_return std::unexpected(done.error());
     // Returns at once; whether a file manager showed it changes nothing for the caller.

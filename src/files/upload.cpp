@@ -38,7 +38,8 @@ shell::Task<std::expected<UploadResult, std::string>> send(shell::Runtime& runti
                   {"Accept: application/json", "Content-Type: " + form.content_type()},
                   request.token,
                   form.content_length(),
-                  [&stream](std::span<std::uint8_t> into) { return stream.fill(into); }};
+                  [&stream](std::span<std::uint8_t> into) { return stream.fill(into); },
+                  [&stream](std::function<void()> wake) { stream.on_ready(std::move(wake)); }};
     auto abort_unless_sent = ticket.token().on_cancel([&stream, abort] {
         if (!stream.handed_over()) abort.cancel();
     });
@@ -55,7 +56,8 @@ shell::Task<std::expected<UploadResult, std::string>> upload_file(Picked& picked
                                                                   const Progress& progress, const UploadTicket& ticket) {
     auto entry = lookup_picked(picked, *request.file_id);
     if (!entry) co_return std::unexpected(entry.error());
-    // Opening may wait on a cloud client or a slow disk. The file closes when this task ends.
+    // Opening may wait on a cloud client or a slow disk. The file closes when this task and the last
+    // read of it have ended.
     auto opened = co_await runtime.blocking([&] { return open_picked(picked, *entry); });
     if (!opened) co_return std::unexpected(opened.error());
     if (auto too_big = size_limit_failure(opened->size, is_video_name(entry->name)))
@@ -63,7 +65,10 @@ shell::Task<std::expected<UploadResult, std::string>> upload_file(Picked& picked
     std::string file_name = clean_file_name(entry->name);
     FormBody form = form_fields(request).finish("file", file_name, content_type_for(file_name), opened->size);
     shell::CancelToken abort;
-    BodyStream stream(form, *opened->file, abort, progress);
+    // Read on the blocking pool: a hung disk holds up this upload only, and its cancel still answers.
+    auto post = [&runtime](shell::Work job) { runtime.post_blocking(std::move(job)); };
+    auto file = ReadAhead::start(post, std::shared_ptr<platform::ReadFile>(std::move(opened->file)), opened->size);
+    BodyStream stream(form, std::move(file), abort, progress);
     progress(0, opened->size);
     auto result = co_await send(runtime, request, form, stream, ticket, abort);
     if (result && result->status != 0) progress(opened->size, opened->size);

@@ -37,7 +37,8 @@ shell::Json to_json(const UploadResult& result);
 
 // Fails only for what the page must fix (unknown or unreadable file, over the limits, nothing to
 // upload, cancelled); transport and HTTP failures are results, so the page can retry them.
-// The file is opened on the blocking pool and streamed on the network loop; nothing holds a worker.
+// The file is opened and read on the blocking pool and streamed on the network loop; nothing holds a
+// worker.
 shell::Task<std::expected<UploadResult, std::string>> upload_seed(Picked& picked, shell::Runtime& runtime,
                                                                   UploadRequest request, Progress progress);
 

@@ -3,9 +3,10 @@
 // the host (the HTTP proxy's requests, uploads, downloads). A task configures an easy handle with
 // its own callbacks and awaits perform(); it holds no thread while the transfer runs.
 //
-// The easy handle's callbacks run on the network thread. They must never block on anything but a
-// short local file operation: to push back, a write callback returns CURL_WRITEFUNC_PAUSE (a read
-// callback CURL_READFUNC_PAUSE) and whoever drains the data later calls unpause().
+// The easy handle's callbacks run on the network thread. They must never block, not even on a file
+// (a network share or a sleeping disk can hang): to push back, a write callback returns
+// CURL_WRITEFUNC_PAUSE (a read callback CURL_READFUNC_PAUSE) and whoever drains or fills the data
+// later calls unpause().
 #include <curl/curl.h>
 
 #include <memory>

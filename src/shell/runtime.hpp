@@ -10,8 +10,9 @@
 // - The blocking pool: file-system work and other calls that may block (co_await blocking(f)).
 //   Each job holds its thread only for one bounded piece of work (a read of a chunk, an open).
 // - The network thread: one libcurl multi handle performing every HTTP transfer; the transfers'
-//   callbacks (the proxy's buffers, upload body reads, download writes) run there and push back
-//   by pausing, never by waiting.
+//   callbacks (the proxy's buffers, an upload's read-ahead, a download's write-behind queue) run
+//   there and push back by pausing, never by waiting. Files are read and written on the blocking
+//   pool, so a hung file system holds up only the transfer whose file is on it.
 // - A large byte reply sent through the page's pipe: the pipe is opened and announced on the
 //   window's thread (through the view), filled by one job on the blocking pool whose every wait
 //   for the page's reader is bounded, and the reply goes only once that job has ended. In the page

@@ -30,40 +30,6 @@ const Cut cuts[] = {
 
 const std::string whole = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
 
-std::shared_ptr<plugins::HttpTransfer> proxy_get(shell::NetworkLoop& net, const std::string& url) {
-    auto transfer = std::make_shared<plugins::HttpTransfer>(plugins::HttpRequestSpec{"GET", url, {}, {}, false});
-    transfer->start(net);
-    return transfer;
-}
-
-std::future<plugins::HeadOutcome> head_of(plugins::HttpTransfer& transfer) {
-    auto head = std::make_shared<std::promise<plugins::HeadOutcome>>();
-    transfer.when_head([head](plugins::HeadOutcome h) { head->set_value(std::move(h)); });
-    return head->get_future();
-}
-
-// The rest of the body as the proxy hands it to the page: its parts until its end, or "!" and the
-// failure's text.
-std::string body_of(plugins::HttpTransfer& transfer) {
-    std::string seen;
-    for (;;) {
-        std::promise<plugins::PartOutcome> part;
-        transfer.when_part([&](plugins::PartOutcome p) { part.set_value(std::move(p)); });
-        auto p = part.get_future().get();
-        if (!p) return seen + "!" + p.error();
-        if (p->empty()) return seen;
-        seen.append(p->begin(), p->end());
-    }
-}
-
-// The head's status, or its failure; then the body.
-std::string through_proxy(shell::NetworkLoop& net, const std::string& url) {
-    auto transfer = proxy_get(net, url);
-    auto head = head_of(*transfer).get();
-    if (!head) return "no head: " + head.error();
-    return std::to_string(head->status) + " " + body_of(*transfer);
-}
-
 TEST(CutOffAnswers, AreNeverTakenForCompleteOnes) {
     Harness h;
     shell::NetworkLoop net;

@@ -10,16 +10,30 @@
 namespace qav::test {
 namespace {
 
-// Pulls the whole body in pieces of at most `piece` bytes.
+// Pulls the whole body in pieces of at most `piece` bytes. The file's reads here run as soon as
+// they are asked for, so "not ready" is only ever the moment before the next chunk.
 std::expected<std::string, std::string> drain(files::BodyStream& stream, std::size_t piece = files::upload_chunk) {
     std::string out;
     std::vector<std::uint8_t> buffer(piece);
-    for (;;) {
+    for (int idle = 0; idle < 100;) {
         auto n = stream.fill(buffer);
         if (!n) return std::unexpected(n.error().text);
         if (*n == 0) return out;
+        if (*n == files::not_ready) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
         out.append(reinterpret_cast<const char*>(buffer.data()), *n);
     }
+    return std::unexpected(std::string("the body stalled"));
+}
+
+std::shared_ptr<files::ReadAhead> read_ahead(Harness& h, const fs::path& file, std::uint64_t length) {
+    auto open = h.platform->open_read(file);
+    EXPECT_TRUE(open);
+    auto at_once = [](shell::Work job) { job(); };
+    return files::ReadAhead::start(at_once, std::shared_ptr<platform::ReadFile>(std::move(*open)), length);
 }
 
 TEST(Multipart, BodyBytesAreExactlyTheForm) {
@@ -55,9 +69,8 @@ TEST(BodyStream, NeverSendsMoreOrFewerFileBytesThanDeclared) {
     Harness h;
     auto file = h.dir.write("clip.mp4", "0123456789");
     auto form = files::FormBuilder("B").finish("file", "clip.mp4", "video/mp4", 4);  // the file grew to 10
-    auto open = h.platform->open_read(file);
     std::vector<std::uint64_t> progress;
-    files::BodyStream grown(form, **open, shell::CancelToken(),
+    files::BodyStream grown(form, read_ahead(h, file, 4), shell::CancelToken(),
                             [&](std::uint64_t sent, std::uint64_t) { progress.push_back(sent); });
     auto body = drain(grown);
     ASSERT_TRUE(body);
@@ -66,8 +79,7 @@ TEST(BodyStream, NeverSendsMoreOrFewerFileBytesThanDeclared) {
     EXPECT_EQ(progress, std::vector<std::uint64_t>{4});
 
     auto longer = files::FormBuilder("B").finish("file", "clip.mp4", "video/mp4", 20);  // the file shrank to 10
-    auto reopened = h.platform->open_read(file);
-    files::BodyStream shrunk(longer, **reopened, shell::CancelToken(),
+    files::BodyStream shrunk(longer, read_ahead(h, file, 20), shell::CancelToken(),
                              [](std::uint64_t, std::uint64_t) {});
     EXPECT_EQ(drain(shrunk).error(), "the file became shorter while it was being sent");
 }

@@ -9,7 +9,6 @@
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "files/download_state.hpp"
 #include "lib/commands.hpp"
 #include "platform/text.hpp"
 #include "shell/args.hpp"
@@ -66,6 +65,7 @@ public:
         : inner_(std::move(inner)), owner_(owner), path_(std::move(path)) {}
 
     std::expected<std::size_t, platform::OsError> read(std::span<std::uint8_t> into) override {
+        if (owner_.before_read) owner_.before_read();
         if (owner_.read_error) return std::unexpected(*owner_.read_error);
         auto n = inner_->read(into);
         if (n) owner_.bytes_read += *n;
@@ -194,15 +194,46 @@ std::vector<nlohmann::json> RecordingSink::messages() const {
     return messages_;
 }
 
+std::shared_ptr<plugins::HttpTransfer> proxy_get(shell::NetworkLoop& net, const std::string& url) {
+    auto transfer = std::make_shared<plugins::HttpTransfer>(plugins::HttpRequestSpec{"GET", url, {}, {}, false});
+    transfer->start(net);
+    return transfer;
+}
+
+std::future<plugins::HeadOutcome> head_of(plugins::HttpTransfer& transfer) {
+    auto head = std::make_shared<std::promise<plugins::HeadOutcome>>();
+    transfer.when_head([head](plugins::HeadOutcome h) { head->set_value(std::move(h)); });
+    return head->get_future();
+}
+
+std::string body_of(plugins::HttpTransfer& transfer) {
+    std::string seen;
+    for (;;) {
+        std::promise<plugins::PartOutcome> part;
+        transfer.when_part([&](plugins::PartOutcome p) { part.set_value(std::move(p)); });
+        auto p = part.get_future().get();
+        if (!p) return seen + "!" + p.error();
+        if (p->empty()) return seen;
+        seen.append(p->begin(), p->end());
+    }
+}
+
+std::string through_proxy(shell::NetworkLoop& net, const std::string& url) {
+    auto transfer = proxy_get(net, url);
+    auto head = head_of(*transfer).get();
+    if (!head) return "no head: " + head.error();
+    return std::to_string(head->status) + " " + body_of(*transfer);
+}
+
 Harness::Harness() {
     state_.manage(picked);
-    state_.manage(std::make_shared<files::Downloads>(platform));
+    state_.manage(downloads);
 }
 
 Harness::Harness(std::shared_ptr<platform::Services> services)
     : picked(std::make_shared<files::Picked>(std::move(services))) {
     state_.manage(picked);
-    state_.manage(std::make_shared<files::Downloads>(platform));
+    state_.manage(downloads);
 }
 
 Harness::~Harness() = default;

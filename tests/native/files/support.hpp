@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/download_state.hpp"
 #include "files/picked.hpp"
+#include "plugins/http_transfer.hpp"
 #include "shell/channel.hpp"
 #include "shell/command.hpp"
 #include "shell/dialogs.hpp"
@@ -63,6 +66,7 @@ public:
     std::optional<platform::OsError> open_error;       // every open fails so
     std::optional<platform::OsError> read_error;       // every read of an opened file fails so
     std::function<void(const fs::path&)> after_size;   // runs when an opened file's size is taken
+    std::function<void()> before_read;                 // runs before every read of an opened file
     int process_queries = 0;
     std::atomic<std::uint64_t> bytes_read{0};
     // Known folders the test chose (nullopt: the system has none); the others are the real ones.
@@ -120,6 +124,15 @@ private:
     std::vector<nlohmann::json> messages_;
 };
 
+// A GET through the page's HTTP proxy, started on net.
+std::shared_ptr<plugins::HttpTransfer> proxy_get(shell::NetworkLoop& net, const std::string& url);
+std::future<plugins::HeadOutcome> head_of(plugins::HttpTransfer& transfer);
+// The rest of the body as the proxy hands it to the page: its parts until its end, or "!" and the
+// failure's text.
+std::string body_of(plugins::HttpTransfer& transfer);
+// The head's status, or its failure; then the body.
+std::string through_proxy(shell::NetworkLoop& net, const std::string& url);
+
 // One application's worth of state, with commands called by name through the real table.
 class Harness {
 public:
@@ -136,9 +149,11 @@ public:
     // The failure text, failing the test on success.
     std::string failure(const std::string& command, nlohmann::json args);
     std::string pick(const fs::path& path);  // registers a path, returns its handle
+    shell::NetworkLoop& net() { return runtime_.net(); }  // the loop the commands' transfers run on
 
     std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
     std::shared_ptr<files::Picked> picked = std::make_shared<files::Picked>(platform);
+    std::shared_ptr<files::Downloads> downloads = std::make_shared<files::Downloads>(platform);
     ScriptedDialogs dialogs;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     TempDir dir;

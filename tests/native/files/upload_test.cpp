@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "files/raw_server.hpp"
+#include "files/read_ahead.hpp"
 #include "files/support.hpp"
 #include "files/upload_limits.hpp"
 #include "platform/text.hpp"
@@ -91,6 +92,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<Received> received_;
 };
+
+// The most a file is read ahead of what has been sent.
+constexpr std::uint64_t read_ahead = files::ReadAhead::chunks * files::ReadAhead::chunk;
 
 nlohmann::json upload_args(const std::string& base_url) {
     return {{"uploadId", "u1"},     {"baseUrl", base_url},   {"token", "tok-123"}, {"fileId", nullptr},
@@ -259,17 +263,17 @@ TEST(UploadSeed, ASixGibVideoPassesTheLimits) {
     // Cancelled as soon as it starts: getting that far means the limits let it through.
     h.sink->on_message = [&](const nlohmann::json&) { h.picked->uploads.cancel("u1"); };
     EXPECT_EQ(h.failure("upload_seed", args), "Upload cancelled.");
-    EXPECT_EQ(h.platform->bytes_read, 0u);
+    EXPECT_LE(h.platform->bytes_read, read_ahead);  // reading ahead had begun, no further
 }
 
-TEST(UploadSeed, CancellingALargeUploadStopsReadingWithinOneChunk) {
+TEST(UploadSeed, CancellingALargeUploadStopsReadingWithinTheReadAhead) {
     Harness h;
     RecordingNode node;
     auto args = upload_args(node.url());
     args["uploadId"] = "big-1";
     args["fileId"] = h.pick(h.dir.sparse("large.mp4", 512ull << 20));
-    // Cancelled from the progress of the second read or so (how much curl asks for at a time
-    // differs by system): not one more byte is read after it.
+    // Cancelled from the progress of the second chunk or so (how much curl asks for at a time
+    // differs by system): no more is read than the few chunks read ahead of it.
     std::uint64_t cancelled_at = 0;
     h.sink->on_message = [&](const nlohmann::json& m) {
         if (cancelled_at == 0 && m["sent"] >= 2 * 262144) {
@@ -278,7 +282,7 @@ TEST(UploadSeed, CancellingALargeUploadStopsReadingWithinOneChunk) {
         }
     };
     EXPECT_EQ(h.failure("upload_seed", args), "Upload cancelled.");
-    EXPECT_EQ(h.platform->bytes_read, cancelled_at);
+    EXPECT_LE(h.platform->bytes_read, cancelled_at + read_ahead);
     EXPECT_FALSE(h.picked->uploads.contains("big-1"));
     EXPECT_EQ(h.json("cancel_upload", {{"uploadId", "big-1"}}), nullptr);
 }
