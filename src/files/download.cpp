@@ -52,12 +52,12 @@ private:
 
 // The sink's last step (the rename, or the removal after a failure) runs on the pool and is
 // awaited; a cancel answers at once instead and leaves that step to remove the file whenever the
-// file system lets it return. Either may come before the task suspends, or while it does.
+// file system lets it return, unless the rename has begun: then its outcome is the answer. Either
+// may come before the task suspends, or while it does.
 shell::Task<Outcome> settle(std::shared_ptr<DownloadSink> sink, Outcome received, shell::CancelToken cancel) {
     auto first = std::make_shared<FirstOf>();
     auto on_cancel = cancel.on_cancel([first, sink] {
-        sink->abandon();
-        first->give(std::unexpected(std::string(download_cancelled)));
+        if (sink->abandon()) first->give(std::unexpected(std::string(download_cancelled)));
     });
     sink->finish(std::move(received), [first](Outcome outcome) { first->give(std::move(outcome)); });
     auto wait = [first](shell::Done<Outcome> done) { first->wait(std::move(done)); };

@@ -83,15 +83,17 @@ void DownloadSink::finish(Outcome received, shell::Done<Outcome> done) {
     if (start) post_([self = shared_from_this()] { self->run(); });
 }
 
-void DownloadSink::abandon() {
+bool DownloadSink::abandon() {
     bool start = false;
     {
         std::lock_guard lock(mutex_);
+        if (committing_) return false;
         abandoned_ = true;
         wake_ = nullptr;
         start = start_job();
     }
     if (start) post_([self = shared_from_this()] { self->run(); });
+    return true;
 }
 
 // Counts the blocks written, keeps them for reuse, and wakes a transfer that waits for room (or
@@ -141,6 +143,11 @@ void DownloadSink::run() {
 
 std::optional<std::string> DownloadSink::write_out(const Blocks& blocks) {
     for (const auto& block : blocks) {
+        {
+            // Given up meanwhile: the rest is not worth the wait on a slow disk.
+            std::lock_guard lock(mutex_);
+            if (abandoned_) return std::nullopt;
+        }
         if (!file_) {
             auto made = make_target_(destination_);
             if (!made) return made.error().text();
@@ -159,9 +166,11 @@ DownloadSink::Outcome DownloadSink::put_in_place() {
     }
     if (auto synced = file_->sync_and_close(); !synced) return std::unexpected(synced.error().text());
     {
-        // Given up while it was flushed: the destination keeps what it had.
+        // Given up while it was flushed: the destination keeps what it had. From here on a cancel
+        // waits for the rename and reports what it did.
         std::lock_guard lock(mutex_);
         if (abandoned_) return std::unexpected(std::string(download_cancelled));
+        committing_ = true;
     }
     if (auto replaced = file_->replace(destination_); !replaced) return std::unexpected(replaced.error().text());
     return {};

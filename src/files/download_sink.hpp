@@ -51,8 +51,10 @@ public:
     // gets the outcome (received's failure, or the file's) once nothing of a failure is left.
     void finish(Outcome received, shell::Done<Outcome> done);
     // Gives the download up at once (a cancel): no more writes, never renamed into place, and the
-    // file removed as soon as no job is using it. Nobody waits for that.
-    void abandon();
+    // file removed as soon as no job is using it. Nobody waits for that. False, and nothing given
+    // up, once the rename has begun: the destination may already be the new file, so the download's
+    // outcome is the rename's, not a cancel.
+    bool abandon();
 
 private:
     using Blocks = std::deque<std::vector<std::uint8_t>>;
@@ -80,6 +82,7 @@ private:
     bool working_ = false;  // a job is posted or running
     bool full_ = false;     // a chunk was refused for want of room: wake when there is some
     bool abandoned_ = false;
+    bool committing_ = false;  // the rename has begun: too late to give up
     std::optional<std::string> failure_;  // a write's
     std::optional<Outcome> received_all_;  // finish was called with this
     shell::Done<Outcome> done_;

@@ -3,6 +3,7 @@
 // and once the file system lets go nothing is left behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 
@@ -49,7 +50,8 @@ struct OpenAtEnd {
     ~OpenAtEnd() { latch.open(); }
 };
 
-// Real temporary files on a disk that hangs at one stage: creating the file, a write or the flush.
+// Real temporary files on a disk that hangs at one stage: creating the file, a write, the flush or
+// the rename.
 class HangingDisk : public std::enable_shared_from_this<HangingDisk> {
 public:
     HangingDisk(std::string stage, Latch& latch) : stage_(std::move(stage)), latch_(latch) {}
@@ -81,6 +83,7 @@ private:
             return real_->sync_and_close();
         }
         std::expected<void, platform::OsError> replace(const fs::path& destination) override {
+            disk_->at("rename");
             return real_->replace(destination);
         }
 
@@ -120,8 +123,10 @@ private:
 
 // The page's other requests are answered while a file's reads or writes hang.
 void expect_the_proxy_answers(Harness& h, const MediaServer& media) {
+    auto asked = Clock::now();
     auto proxied = std::async(std::launch::async, [&] { return through_proxy(h.net(), media.url("/bytes/5")); });
     ASSERT_EQ(proxied.wait_for(60s), std::future_status::ready) << "the network thread waits for the disk";
+    EXPECT_LT(Clock::now() - asked, 200ms);
     EXPECT_EQ(proxied.get(), "200 " + MediaServer::pattern(5));
 }
 
@@ -138,23 +143,36 @@ void expect_cancel_answers_at_once(Harness& h, std::future<shell::Reply>& transf
 }
 
 TEST(HangingDisk, AReadThatHangsHoldsUpOnlyItsUpload) {
-    // The servers outlive the harness, whose network loop closes the connections it keeps.
-    RawServer node({"HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}"});
-    MediaServer media;
-    Latch latch;
-    Harness h;
-    OpenAtEnd open_at_end{latch};
-    h.platform->before_read = [&] { latch.pass(); };
-    nlohmann::json args{{"uploadId", "u1"}, {"baseUrl", node.url()}, {"token", "t"},
-                        {"fileId", h.pick(h.dir.sparse("clip.mp4", 8 << 20))}, {"text", nullptr},
-                        {"title", "T"}, {"description", ""}, {"tags", ""}, {"exclusive", false},
-                        {"teaserSeconds", nullptr}, {"thumbnail", nullptr}, {"onProgress", "qav-channel:1"}};
-    auto upload = std::async(std::launch::async, [&] { return h.call("upload_seed", args); });
-    ASSERT_TRUE(latch.someone_waits());
+    for (bool cancel : {true, false}) {  // or let the disk go and expect the node's answer
+        SCOPED_TRACE(cancel ? "cancelled" : "let go");
+        // The servers outlive the harness, whose network loop closes the connections it keeps.
+        RawServer node({"HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}"});
+        MediaServer media;
+        Latch latch;
+        Harness h;
+        OpenAtEnd open_at_end{latch};
+        std::atomic<bool> hang_once{true};
+        h.platform->before_read = [&] {
+            if (hang_once.exchange(false)) latch.pass();
+        };
+        nlohmann::json args{{"uploadId", "u1"}, {"baseUrl", node.url()}, {"token", "t"},
+                            {"fileId", h.pick(h.dir.sparse("clip.mp4", 8 << 20))}, {"text", nullptr},
+                            {"title", "T"}, {"description", ""}, {"tags", ""}, {"exclusive", false},
+                            {"teaserSeconds", nullptr}, {"thumbnail", nullptr}, {"onProgress", "qav-channel:1"}};
+        auto upload = std::async(std::launch::async, [&] { return h.call("upload_seed", args); });
+        ASSERT_TRUE(latch.someone_waits());
 
-    expect_the_proxy_answers(h, media);
-    expect_cancel_answers_at_once(h, upload, "cancel_upload", {{"uploadId", "u1"}}, "Upload cancelled.");
-    latch.open();  // the read returns into an upload that is gone
+        expect_the_proxy_answers(h, media);
+        if (cancel) {
+            expect_cancel_answers_at_once(h, upload, "cancel_upload", {{"uploadId", "u1"}}, "Upload cancelled.");
+            latch.open();  // the read returns into an upload that is gone
+        } else {
+            latch.open();
+            auto reply = upload.get();
+            ASSERT_TRUE(reply) << reply.error();
+            EXPECT_EQ(std::get<shell::Json>(*reply).value("status", 0), 201);
+        }
+    }
 }
 
 TEST(HangingDisk, AWriteThatHangsHoldsUpOnlyItsDownload) {
@@ -162,7 +180,7 @@ TEST(HangingDisk, AWriteThatHangsHoldsUpOnlyItsDownload) {
         const char* stage;
         bool cancel;  // or let the disk go and expect the whole file
     };
-    const Case cases[] = {{"create", true}, {"write", true}, {"flush", true}, {"write", false}};
+    const Case cases[] = {{"create", true}, {"write", true}, {"flush", true}, {"write", false}, {"rename", true}};
     constexpr std::size_t size = 12 << 20;  // more than is written behind: the transfer pauses
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stage) + (c.cancel ? ", cancelled" : ", let go"));
@@ -180,7 +198,16 @@ TEST(HangingDisk, AWriteThatHangsHoldsUpOnlyItsDownload) {
         ASSERT_TRUE(latch.someone_waits());
 
         expect_the_proxy_answers(h, media);
-        if (c.cancel) {
+        if (c.cancel && std::string_view(c.stage) == "rename") {
+            // Too late to give up: the destination may already be the new file, so the answer is
+            // the rename's once it returns, never a cancel that did not happen.
+            EXPECT_EQ(h.json("cancel_download", {{"downloadId", "d1"}}), nullptr);
+            EXPECT_EQ(download.wait_for(300ms), std::future_status::timeout);
+            latch.open();
+            auto reply = download.get();
+            ASSERT_TRUE(reply) << reply.error();
+            EXPECT_EQ(read_file(destination), MediaServer::pattern(size));
+        } else if (c.cancel) {
             expect_cancel_answers_at_once(h, download, "cancel_download", {{"downloadId", "d1"}}, "Download cancelled.");
             latch.open();
             ASSERT_TRUE(disk->all_closed());
