@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 namespace qav::test {
@@ -119,7 +121,12 @@ TEST(Accounts, SecretsNeverReachTheDatabaseOrTheLog) {
     ss << in.rdbuf();
     stored += ss.str();
   }
+  // The node writes a request's line once its answer is out, so the line may come a moment later.
   std::string log = node.log();
+  for (int i = 0; i < 100 && log.find("GET /users/me 200") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    log = node.log();
+  }
   for (const std::string& secret : {password, token, code}) {
     EXPECT_EQ(stored.find(secret), std::string::npos);
     EXPECT_EQ(log.find(secret), std::string::npos);
