@@ -2,7 +2,7 @@
 // serious or critical violation on any of them.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { AXE_PATH, AXE_TAGS, seriousOnes, type Violation } from './axe';
+import { AXE_PATH, AXE_TAGS, TOAST_SETTLED, seriousOnes, type Violation } from './axe';
 import { routeShown } from './browser';
 import { useScenario } from './scenario';
 import { DEMO_PASSWORD } from './testnode';
@@ -11,6 +11,7 @@ const scenario = useScenario({ demo: true, noScanner: true });
 /** The serious and critical violations on the page as it is, one line each. */
 async function violations(page: Page): Promise<string[]> {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE_PATH });
+  await page.evaluate(TOAST_SETTLED);
   const found = await page.evaluate(async (tags) => {
     const axe = (window as unknown as { axe: { run(context: unknown, options: unknown): Promise<{ violations: Violation[] }> } }).axe;
     return (await axe.run(document, { runOnly: { type: 'tag', values: tags } })).violations;

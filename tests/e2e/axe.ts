@@ -15,11 +15,26 @@ export function seriousOnes(found: Violation[]): string[] {
     .map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
 }
 
+/**
+ * Resolves once the toast is not fading in or out: halfway through its fade its text is half
+ * transparent, which axe measures as too little contrast although nobody reads it then.
+ */
+export const TOAST_SETTLED = `new Promise((settled) => {
+  const look = () => {
+    const toast = document.getElementById('toast');
+    const opacity = toast ? getComputedStyle(toast).opacity : '0';
+    if (opacity === '0' || opacity === '1') settled();
+    else setTimeout(look, 50);
+  };
+  look();
+})`;
+
 // Loads axe into the page once, runs it and ends with its findings (or with its failure as one).
 const IN_APP = `
   const [source, tags, done] = arguments;
   if (!window.axe) (0, eval)(source);
-  window.axe.run(document, { runOnly: { type: 'tag', values: tags } })
+  ${TOAST_SETTLED}
+    .then(() => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }))
     .then((result) => done(result.violations), (error) => done([{ id: 'axe-failed', impact: 'critical', help: String(error), nodes: [] }]));`;
 
 let source: string | undefined;
