@@ -122,7 +122,7 @@ describe('the keyboard', () => {
     const title = await page.locator('.centre article.card').nth(1).locator('h3, .text').first().textContent();
     await page.keyboard.press('Enter');
     await expect.poll(() => route(page)).toBe('seed');
-    expect(await page.locator('.seed-page').textContent()).toContain(title);
+    await expect.poll(() => page.locator('.seed-page').textContent()).toContain(title);
 
     // Ctrl+Enter sends the reply; the letters typed before it are the field's, not shortcuts.
     const reply = page.getByPlaceholder('Post your reply');

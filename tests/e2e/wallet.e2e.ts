@@ -63,7 +63,8 @@ async function transfers(): Promise<number> {
 describe('the wallet', SLOW, () => {
   it('a new wallet bursts its welcome grant once; sending refuses bad forms and sends a good one', async () => {
     const { page } = await walletOf(uniqueUser('wal'));
-    expect(await centre(page).textContent()).toContain("You don't have a wallet on this device yet. Create one below.");
+    // The wallet's view is loaded when its route is first shown: its text comes a moment after the route.
+    await expect.poll(() => centre(page).textContent()).toContain("You don't have a wallet on this device yet. Create one below.");
     await createWallet(page);
     expect(await page.locator('.burst small').allTextContents()).toEqual(['Welcome grant']);
     await expect.poll(() => centre(page).locator('.balance').textContent()).toBe('100.00 QAV');
